@@ -1,0 +1,29 @@
+// Front end of murv: run state, error reporting, dispatcher, script reader.
+#ifndef MURV_H
+#define MURV_H
+
+#include <stddef.h>
+#include <stdio.h>
+
+#define MURV_VERSION "0.1beta"
+#define MURV_LINE_MAX 2048
+
+extern const char *sys;     // program name for error and version lines
+extern int debug;           // -d: dispatcher and script trace
+extern int vflg;            // -v: verbose banner
+extern int dummy;           // 1: dry run, 0: writing enabled
+extern const char *outfile; // report file name, "stdout" once open
+extern FILE *fout;          // the report stream
+
+int err_rpt(int code, const char *context);
+int help(int code);
+int dostatusall(void);
+
+int docmd(char *item);
+int doargs(char **items, int count);
+
+int docmdfile(const char *name);
+char *getcmdline(char *buf, int size, FILE *in);
+int docmdline(char *line);
+
+#endif

@@ -1,0 +1,169 @@
+// Register window and bit access for the EP930x System Controller and GPIO
+// blocks.  The only code of murv that touches a register.
+#include "qv5810io/qv5810io.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+extern "C" {
+
+int iofd = -1;
+
+volatile uint32_t *sysconp;
+volatile uint32_t *pwrcntp;
+volatile uint32_t *clkset1p;
+volatile uint32_t *clkset2p;
+volatile uint32_t *devicecfgp;
+volatile uint32_t *chipidp;
+volatile uint32_t *syscfgp;
+
+volatile uint8_t *gpiopage;
+volatile uint8_t *porth_byte;
+volatile uint8_t *porth_ddr;
+
+int qv_mappage(uint32_t phys, volatile uint8_t **page)
+{
+    if (iofd == -1) {
+        // O_SYNC: on /dev/mem this makes the kernel map the page uncached,
+        // so every store reaches the device at once.
+        int fd = open("/dev/mem", O_RDWR | O_SYNC);
+        if (fd == -1)
+            return errno;
+        iofd = fd;
+    }
+    // One page covers each block's registers; the file offset is the
+    // physical address.  off_t is 64 bits even on 32-bit ARM (large-file
+    // build), so pages above 2 GiB map correctly.
+    void *p = mmap(nullptr, (size_t)getpagesize(), PROT_READ | PROT_WRITE,
+                   MAP_SHARED, iofd, (off_t)phys);
+    if (p == MAP_FAILED)
+        return errno;
+    if (p == nullptr)       // never hand out a page at address 0
+        return EFAULT;
+    *page = static_cast<volatile uint8_t *>(p);
+    return 0;
+}
+
+static volatile uint32_t *word(volatile uint8_t *page, unsigned off)
+{
+    return reinterpret_cast<volatile uint32_t *>(page + off);
+}
+
+int gpio_init(void)
+{
+    volatile uint8_t *page;
+    int rc = qv_mappage(QV_GPIO_BASE, &page);
+    if (rc != 0)
+        return rc;
+    gpiopage = page;
+    porth_byte = page + 0x40;
+    porth_ddr = page + 0x44;
+    return 0;
+}
+
+int syscon_init(void)
+{
+    volatile uint8_t *page;
+    int rc = qv_mappage(QV_SYSCON_BASE, &page);
+    if (rc != 0)
+        return rc;
+    sysconp = word(page, 0x00);
+    pwrcntp = word(page, 0x04);
+    clkset1p = word(page, 0x20);
+    clkset2p = word(page, 0x24);
+    devicecfgp = word(page, 0x80);
+    chipidp = word(page, 0x94);
+    syscfgp = word(page, 0x9C);
+    return 0;
+}
+
+uint32_t syscon_get_pwrsts(void) { return *sysconp; }
+uint32_t syscon_get_pwrcnt(void) { return *pwrcntp; }
+uint32_t syscon_get_clkset1(void) { return *clkset1p; }
+uint32_t syscon_get_clkset2(void) { return *clkset2p; }
+uint32_t syscon_get_chipid(void) { return *chipidp; }
+uint32_t syscon_get_syscfg(void) { return *syscfgp; }
+
+// A write to ClkSet1 or ClkSet2 switches the PLL and the bus clocks under
+// the running core; the next few instructions must not touch the bus.
+// Eight NOPs in one asm block, with nothing between the store and the last
+// of them, so the compiler cannot schedule a load or branch into the gap.
+#define EIGHT_NOPS() \
+    __asm__ __volatile__("nop\n\tnop\n\tnop\n\tnop\n\tnop\n\tnop\n\tnop\n\tnop" ::: "memory")
+
+void syscon_set_clkset1(uint32_t value)
+{
+    *clkset1p = value;
+    EIGHT_NOPS();
+}
+
+void syscon_set_clkset2(uint32_t value)
+{
+    *clkset2p = value;
+    EIGHT_NOPS();
+}
+
+int getbiobit(volatile uint8_t *reg, unsigned bit)
+{
+    if (bit > 7)
+        return -1;
+    unsigned v = *reg;
+    return (int)((v >> bit) & 1u);
+}
+
+int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
+{
+    if (value > 1 || value < 0 || bit > 7)
+        return -1;
+    unsigned v = *reg;
+    v &= ~(1u << bit);
+    v |= (unsigned)value << bit;
+    *reg = (uint8_t)v;
+    return value;
+}
+
+int getwiobit(volatile uint32_t *reg, unsigned bit)
+{
+    if (bit > 31)
+        return -1;
+    uint32_t v = *reg;
+    return (int)((v >> bit) & 1u);
+}
+
+int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
+{
+    if (value > 1 || value < 0 || bit > 31)
+        return -1;
+    uint32_t v = *reg;
+    v &= ~(UINT32_C(1) << bit);
+    v |= (uint32_t)value << bit;
+    *reg = v;
+    return value;
+}
+
+// Ethernet PHY power: port H line 2.  The layer never changes the line's
+// direction; a line that is not an output is not driven, so a write would
+// do nothing useful and is refused.
+int getetherpwr(void) { return getbiobit(porth_byte, 2); }
+
+int setetherpwr(int value)
+{
+    if ((unsigned)value > 1)
+        return -1;
+    if (getbiobit(porth_ddr, 2) != 1)
+        return -1;
+    return setbiobit(porth_byte, 2, value);
+}
+
+// PwrCnt: bit 28 USB host clock, bit 29 UART baud divider clock source
+// (high/low), bit 31 IrDA clock.
+int getusbpwr(void) { return getwiobit(pwrcntp, 28); }
+int setusbpwr(int value) { return setwiobit(pwrcntp, 28, value); }
+int getuartbaudhilo(void) { return getwiobit(pwrcntp, 29); }
+int setuartbaudhilo(int value) { return setwiobit(pwrcntp, 29, value); }
+int getirdapwr(void) { return getwiobit(pwrcntp, 31); }
+int setirdapwr(int value) { return setwiobit(pwrcntp, 31, value); }
+
+}  // extern "C"

@@ -1,0 +1,114 @@
+/*
+ * qv5810io - board I/O layer of the QV5810 (Cirrus EP9301).
+ *
+ * Maps EP930x register pages through /dev/mem and offers whole-register,
+ * single-bit and board-switch access, plus the board's optional analog
+ * converter and its nine digital I/O lines.  Nothing here prints: every
+ * operation returns a value, -1 for a bad argument, or an errno value.
+ *
+ * Usable from C and C++.  Every handle is a pointer to a volatile integer of
+ * the register's width, so each access is one real load or store.
+ */
+#ifndef QV5810IO_H
+#define QV5810IO_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Descriptor of /dev/mem; -1 while the device is not open. */
+extern int iofd;
+
+/* System Controller page, physical 0x80930000. */
+#define QV_SYSCON_BASE 0x80930000u
+extern volatile uint32_t *sysconp;    /* 0x00 pwrsts, base of the page */
+extern volatile uint32_t *pwrcntp;    /* 0x04 PwrCnt */
+extern volatile uint32_t *clkset1p;   /* 0x20 clkset1 */
+extern volatile uint32_t *clkset2p;   /* 0x24 clkset2 */
+extern volatile uint32_t *devicecfgp; /* 0x80 devicecfg */
+extern volatile uint32_t *chipidp;    /* 0x94 chipid */
+extern volatile uint32_t *syscfgp;    /* 0x9C syscfg */
+
+/* GPIO page, physical 0x80840000. */
+#define QV_GPIO_BASE 0x80840000u
+extern volatile uint8_t *gpiopage;    /* base of the page */
+extern volatile uint8_t *porth_byte;  /* 0x40 port H data */
+extern volatile uint8_t *porth_ddr;   /* 0x44 port H direction, 1 = output */
+
+int gpio_init(void);
+int syscon_init(void);
+
+uint32_t syscon_get_pwrsts(void);
+uint32_t syscon_get_pwrcnt(void);
+uint32_t syscon_get_clkset1(void);
+uint32_t syscon_get_clkset2(void);
+uint32_t syscon_get_chipid(void);
+uint32_t syscon_get_syscfg(void);
+void syscon_set_clkset1(uint32_t value);
+void syscon_set_clkset2(uint32_t value);
+
+int getbiobit(volatile uint8_t *reg, unsigned bit);
+int setbiobit(volatile uint8_t *reg, unsigned bit, int value);
+int getwiobit(volatile uint32_t *reg, unsigned bit);
+int setwiobit(volatile uint32_t *reg, unsigned bit, int value);
+
+int getetherpwr(void);
+int setetherpwr(int value);
+int getusbpwr(void);
+int setusbpwr(int value);
+int getuartbaudhilo(void);
+int setuartbaudhilo(int value);
+int getirdapwr(void);
+int setirdapwr(int value);
+
+/* Optional analog-to-digital converter. */
+#define QV_ADC_PROBE 0x22400000u
+#define QV_ADC_CNTL  0x10C00000u
+#define QV_ADC_STAT  0x10800000u
+#define QV_ADC_READ  0x10C00000u
+/* Status reads allowed for one conversion before it counts as timed out. */
+#define QV_ADC_POLL_MAX 2048
+/* Result of a conversion that did not finish, latched in adcerror. */
+#define QV_ADC_TIMEOUT 0x3E0000
+
+extern int adcerror;
+extern volatile uint8_t *adc_io_cntl;
+extern volatile uint16_t *adc_io_stat;
+extern volatile uint16_t *adc_io_read;
+
+int adc_init(void);
+int adc_read(int channel, int range);
+int readvolt(int channel, int range);
+
+/* Digital I/O lines 0..7 on port B, line 8 on bit 0 of port F. */
+extern volatile uint8_t *dio_io_byte; /* 0x04 port B data */
+extern volatile uint8_t *dio_io_ddr;  /* 0x14 port B direction */
+extern volatile uint8_t *dio_io_bit8; /* 0x30 port F data */
+extern volatile uint8_t *dio_io_ddr8; /* 0x34 port F direction */
+
+int dio_init(void);
+int dio_get_ddr(void);
+void dio_set_ddr(int value);
+int dio_get_byte(void);
+void dio_set_byte(int value);
+int dio_get_ddr8(void);
+int dio_get_bit8(void);
+int getdioline(unsigned line);
+int setdioline(unsigned line, int value);
+int getddrline(unsigned line);
+int setddrline(unsigned line, int value);
+
+/*
+ * Maps one system page of /dev/mem at the physical address phys, opening
+ * the device first while iofd is -1.  Returns 0 and the page in *page, or
+ * the errno value of the failed open or mapping, leaving *page alone.
+ */
+int qv_mappage(uint32_t phys, volatile uint8_t **page);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

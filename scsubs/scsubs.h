@@ -1,0 +1,41 @@
+// Register command handlers of murv: value parsing, write mode, power
+// switches, DMA and chip id status, and the two clock register editors.
+#ifndef SCSUBS_H
+#define SCSUBS_H
+
+#include <stdint.h>
+
+// Values and write mode.
+int chkonoff(const char *text);
+int getint(const char *text, int *value);
+int dowrite(const char *value);
+
+// Power switches and status commands; value "" shows, "on"/"off" sets.
+int doether(const char *value);
+int dousb(const char *value);
+int doirda(const char *value);
+int douart(const char *value);
+int dodma(const char *value);
+int dochipid(const char *value);
+
+// clkset1: PLL1, Fclk, Hclk, Pclk.
+extern uint32_t clkset1, oldclkset1;
+extern int c1set;
+extern int c1x2ipd, c1x2fbd, c1x1fbd, c1ps, fclkd, hclkd, pclkd, nbyp1, smcrom;
+extern int c1fo, hclk;
+extern const int hdiv[8];
+int doclkset1(const char *field, const char *value);
+void initclkset1(void);
+void writeclkset1(int write);
+void syscon_exit(void);
+
+// clkset2: PLL2 and the USB host clock.
+extern uint32_t clkset2, oldclkset2;
+extern int c2set;
+extern int c2x2ipd, c2x2fbd, c2x1fbd, c2ps, nbyp2, pll2en, usbdiv;
+extern int c2fo;
+int doclkset2(const char *field, const char *value);
+void initclkset2(void);
+void writeclkset2(int write);
+
+#endif
