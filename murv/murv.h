@@ -18,6 +18,10 @@ extern FILE *fout;          // the report stream
 int err_rpt(int code, const char *context);
 int help(int code);
 int dostatusall(void);
+// Flushes the report stream, remembering the first failure.
+void flushreport(void);
+// Flushes the report and returns the errno of its first failed write, or 0.
+int reportstatus(void);
 
 int docmd(char *item);
 int doargs(char **items, int count);

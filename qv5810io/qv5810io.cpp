@@ -53,7 +53,7 @@ static volatile uint32_t *word(volatile uint8_t *page, unsigned off)
 
 int gpio_init(void)
 {
-    volatile uint8_t *page;
+    volatile uint8_t *page = nullptr;
     int rc = qv_mappage(QV_GPIO_BASE, &page);
     if (rc != 0)
         return rc;
@@ -65,7 +65,7 @@ int gpio_init(void)
 
 int syscon_init(void)
 {
-    volatile uint8_t *page;
+    volatile uint8_t *page = nullptr;
     int rc = qv_mappage(QV_SYSCON_BASE, &page);
     if (rc != 0)
         return rc;

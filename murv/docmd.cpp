@@ -1,0 +1,109 @@
+// The command dispatcher: one item name[.field][=value] to its command.
+#include <stdio.h>
+#include <string.h>
+#include <strings.h>
+
+#include "murv/murv.h"
+#include "scsubs/scsubs.h"
+
+namespace {
+
+bool isws(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+struct keyword {
+    const char *word;
+    unsigned shortest;   // fewest characters that still select it
+    int (*cmd)(const char *value);
+    int (*fieldcmd)(const char *field, const char *value);   // takes a field
+};
+
+// Tested in this order; the first match wins.
+const keyword keywords[] = {
+    {"ethernet", 5, doether, nullptr},
+    {"usb", 3, dousb, nullptr},
+    {"dma", 3, dodma, nullptr},
+    {"irda", 4, doirda, nullptr},
+    {"uart", 4, douart, nullptr},
+    {"chipid", 6, dochipid, nullptr},
+    {"clkset1", 7, nullptr, doclkset1},
+    {"clkset2", 7, nullptr, doclkset2},
+    {"write", 5, dowrite, nullptr},
+};
+
+const keyword *lookup(const char *name, size_t n)
+{
+    for (const keyword &k : keywords)
+        if (n >= k.shortest && n <= strlen(k.word) && strncasecmp(name, k.word, n) == 0)
+            return &k;
+    return nullptr;
+}
+
+}  // namespace
+
+int docmd(char *item)
+{
+    char *p = item;
+    while (isws(*p))
+        p++;
+    char *name = p;
+    while (*p != '\0' && *p != '.' && *p != '=')
+        p++;
+    size_t n = (size_t)(p - name);
+
+    // Cut in place: separators become NUL for the call and are written
+    // back afterwards.
+    char *cur = p;
+    if (*cur == '=')
+        *cur++ = '\0';
+    char *field = nullptr;   // points into the item when a "." was cut
+    if (*cur == '.') {
+        *cur = '\0';
+        field = cur + 1;
+        char *q = field;
+        while (*q != '\0' && *q != '=')
+            q++;
+        if (*q == '=')
+            *q++ = '\0';
+        cur = q;
+    }
+    char *value = cur;
+    const char *fieldtext = field ? field : "";
+
+    if (debug)
+        fprintf(stderr, "cmd:%s  n=%d  p=%s  p2=%s  s=%s\n", item, (int)n, name, fieldtext, value);
+
+    int rc;
+    const keyword *k = lookup(name, n);
+    if (!k)
+        rc = 38;
+    else if (k->fieldcmd)
+        rc = k->fieldcmd(fieldtext, value);
+    else if (*fieldtext != '\0')
+        rc = 22;
+    else
+        rc = k->cmd(value);
+
+    // "=" first, so that a field cut short by it ("usb.=on") reads whole
+    // again before the "." is considered.
+    if (*value != '\0')
+        value[-1] = '=';
+    if (field && *field != '\0')
+        field[-1] = '.';
+
+    flushreport();
+    return err_rpt(rc, item);
+}
+
+int doargs(char **items, int count)
+{
+    for (int i = 0; i < count; i++) {
+        int rc = docmd(items[i]);
+        if (rc != 0)
+            return rc;
+        flushreport();
+    }
+    return 0;
+}

@@ -1,0 +1,135 @@
+// murv - show and change the QV5810/EP9301 power switches and clocks.
+//
+// Usage: murv [-v] [-w] [-d] [-h] [-i file] [-o file] [commands]
+//   -o, -output file   append the report to file
+//   -i, -input file    run the command script in file ("-" or none: stdin)
+//   -v verbose, -d debug trace, -w enable writing, -h help
+// A dry run unless -w or write=on: commands show what they would change.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "murv/murv.h"
+#include "qv5810io/qv5810io.h"
+#include "scsubs/scsubs.h"
+
+// A standard descriptor that was closed at start-up would be the number the
+// next open takes: /dev/mem opened on descriptor 1 would receive the report
+// at physical address 0.  Park each closed one on /dev/null, read-only, so
+// reading it gives end of input and writing it fails.
+static void holdstdfds(void)
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        int got = open("/dev/null", O_RDONLY);
+        if (got != fd)
+            _exit(EBADF);
+    }
+}
+
+static void mapfail(int rc, const char *what)
+{
+    int n = err_rpt(rc, what);
+    if (rc == EPERM)
+        fprintf(stderr, "[%s] the kernel refuses to map this I/O page: boot with iomem=relaxed, "
+                        "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n", sys);
+    exit(n);
+}
+
+int main(int argc, char **argv)
+{
+    holdstdfds();
+
+    const char *slash = strrchr(argv[0], '/');
+    sys = slash ? slash + 1 : argv[0];
+
+    vflg = 0;
+    debug = 0;
+    outfile = nullptr;
+    dummy = 1;
+    const char *cmdfile = nullptr;
+
+    int ai = 1;
+    while (ai < argc && argv[ai][0] == '-') {
+        const char *s = argv[ai++] + 1;
+        size_t len = strlen(s);
+        if (len >= 1 && len <= 6 && strncmp(s, "output", len) == 0) {
+            if (ai >= argc)
+                break;   // a trailing -o has no effect
+            outfile = argv[ai++];
+            continue;
+        }
+        if (len >= 1 && len <= 5 && strncmp(s, "input", len) == 0) {
+            cmdfile = ai < argc ? argv[ai++] : "-";
+            continue;
+        }
+        for (const char *c = s; *c != '\0'; c++) {
+            switch (*c) {
+            case 'h': exit(help(-1));
+            case 'd': debug = 1; break;
+            case 'v': vflg = 1; break;
+            case 'w': dummy = 0; break;
+            default: {
+                char opt[3] = {'-', *c, '\0'};
+                exit(help(err_rpt(EINVAL, opt)));
+            }
+            }
+        }
+    }
+
+    const char *shown = "stdout";
+    fout = stdout;
+    if (outfile) {
+        shown = outfile;
+        fout = fopen(outfile, "a");   // a report is added to, never truncated
+        if (!fout)
+            exit(err_rpt(errno, outfile));
+    }
+    outfile = shown;
+
+    if (vflg) {
+        fprintf(stderr, "# %s version %s\n", sys, MURV_VERSION);
+        fprintf(stderr, "# Output File is \"%s\"\n", shown);
+    }
+    fflush(stderr);
+
+    int rc = gpio_init();
+    if (rc != 0)
+        mapfail(rc, "Could Not initialise GPIO pointers.");
+    rc = syscon_init();
+    if (rc != 0)
+        mapfail(rc, "Could Not initialise SysCon pointers.");
+    if (vflg) {
+        fprintf(stderr, "# GPIO pointers initialised \n");
+        fprintf(stderr, "# SysCon pointers initialised \n");
+    }
+    fflush(stderr);
+
+    int result;
+    if (ai < argc) {
+        result = doargs(argv + ai, argc - ai);
+        if (cmdfile)
+            result = docmdfile(cmdfile);
+    } else if (cmdfile) {
+        result = docmdfile(cmdfile);
+    } else {
+        result = dostatusall();
+    }
+
+    if (result == 0)
+        syscon_exit();
+
+    // A report that could not be written is no success; a failing
+    // command's own code still comes first.
+    int werr = reportstatus();
+    if (werr != 0) {
+        int n = err_rpt(werr, outfile);
+        if (result == 0)
+            result = n;
+    }
+    exit(result);
+}

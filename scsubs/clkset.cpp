@@ -1,0 +1,208 @@
+// The clock register editors: clkset1 (PLL1 and the processor and bus
+// clocks) and clkset2 (PLL2 and the USB host clock).
+//
+// Each register is loaded from the hardware at most once per run into a
+// working value; commands edit the working value and print every field as a
+// replayable command item.  The hardware is written only by the commit
+// report, and only when the working value differs from the value read.
+#include <stdint.h>
+#include <stdio.h>
+#include <strings.h>
+
+#include "murv/murv.h"
+#include "qv5810io/qv5810io.h"
+#include "scsubs/scsubs.h"
+
+uint32_t clkset1, oldclkset1;
+int c1set;
+int c1x2ipd, c1x2fbd, c1x1fbd, c1ps, fclkd, hclkd, pclkd, nbyp1, smcrom;
+int c1fo, hclk;
+const int hdiv[8] = {1, 2, 4, 5, 6, 8, 16, 32};
+
+uint32_t clkset2, oldclkset2;
+int c2set;
+int c2x2ipd, c2x2fbd, c2x1fbd, c2ps, nbyp2, pll2en, usbdiv;
+int c2fo;
+
+namespace {
+
+// The 14.7456 MHz main oscillator, in whole kHz, feeds both PLLs.
+const int kRefKHz = 14746;
+
+// What a field's report line shows before the field's own value.
+enum shown { PLAIN, POW2, HDIV, PLUS1 };
+
+struct clkfield {
+    const char *name;
+    int *var;
+    unsigned lo;      // lowest bit
+    unsigned width;   // bits
+    int max;          // largest value a command may set
+    const char *fmt;
+    shown arg;
+};
+
+const clkfield c1fields[] = {
+    {"pll1_x2ipd", &c1x2ipd, 0, 5, 31, "clkset1.pll1_x2ipd=%d\n", PLAIN},
+    {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, "clkset1.pll1_x2fdb2=%d\n", PLAIN},
+    {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, "clkset1.pll1_x1fdb1=%d\n", PLAIN},
+    {"pll1_ps", &c1ps, 16, 2, 3, "clkset1.pll1_ps=%d\n", PLAIN},
+    {"fclkdiv", &fclkd, 25, 3, 7, "# Fclk = fout/%d\nclkset1.fclkdiv=%d\n", POW2},
+    {"hclkdiv", &hclkd, 20, 3, 7, "# Hclk = fout/%d\nclkset1.hclkdiv=%d\n", HDIV},
+    {"pclkdiv", &pclkd, 18, 2, 3, "# Pclk = Hclk/%d\nclkset1.pclkdiv=%d\n", POW2},
+    {"nbyp1", &nbyp1, 23, 1, 1, "clkset1.nbyp1=%d\n", PLAIN},
+    {"smcrom", &smcrom, 24, 1, 1, "clkset1.smcrom=%d\n", PLAIN},
+};
+
+// usbdiv is four bits wide, but 15 is not a divider the USB host may be
+// set to: a register holding it is shown, a command setting it refused.
+const clkfield c2fields[] = {
+    {"pll2_x2ipd", &c2x2ipd, 0, 5, 31, "clkset2.pll2_x2ipd=%d\n", PLAIN},
+    {"pll2_x2fdb2", &c2x2fbd, 5, 6, 63, "clkset2.pll2_x2fdb2=%d\n", PLAIN},
+    {"pll2_x1fdb1", &c2x1fbd, 11, 5, 31, "clkset2.pll2_x1fdb1=%d\n", PLAIN},
+    {"pll2_ps", &c2ps, 16, 2, 3, "clkset2.pll2_ps=%d\n", PLAIN},
+    {"nbyp2", &nbyp2, 19, 1, 1, "clkset2.nbyp2=%d\n", PLAIN},
+    {"pll2_en", &pll2en, 18, 1, 1, "clkset2.pll2_en=%d\n", PLAIN},
+    {"usbdiv", &usbdiv, 28, 4, 14, "# USBCLK = Fout/%d Hz\nclkset2.usbdiv=%d\n", PLUS1},
+};
+
+struct clkreg {
+    const char *name;
+    uint32_t *work;
+    uint32_t *old;
+    int *set;
+    const clkfield *fields;
+    unsigned nfields;
+    uint32_t (*get)(void);
+    void (*put)(uint32_t);
+    void (*freqs)(void);
+    // clkset2 loads before it looks at its arguments, so even a whole
+    // value assignment keeps the hardware value as its comparison base.
+    bool loadfirst;
+};
+
+uint32_t fieldmask(const clkfield &f) { return ((UINT32_C(1) << f.width) - 1u) << f.lo; }
+
+// PLL output: ref * (x1fdb1 + 1) * (x2fdb2 + 1) / ((x2ipd + 1) * 2^ps), one
+// division of the whole product (at most 30,199,808, so no overflow).
+int pllout(int x2ipd, int x2fbd, int x1fbd, int ps)
+{
+    int n = kRefKHz * (x1fbd + 1) * (x2fbd + 1);
+    int d = (x2ipd + 1) * (1 << ps);
+    return n / d;
+}
+
+void freqs1(void)
+{
+    c1fo = pllout(c1x2ipd, c1x2fbd, c1x1fbd, c1ps);
+    int fclk = c1fo / (1 << fclkd);
+    hclk = c1fo / hdiv[hclkd];
+    int pclk = hclk / (1 << pclkd);
+    fprintf(fout, "# pll1 Fout=%dKHz   Fclk=%dKHz   (processor clock)\n", c1fo, fclk);
+    fprintf(fout, "#      Hclk=%dKHz   Pclk=%dKHz\n", hclk, pclk);
+}
+
+void freqs2(void)
+{
+    c2fo = pllout(c2x2ipd, c2x2fbd, c2x1fbd, c2ps);
+    fprintf(fout, "# pll2 Fout=%dKHz   USBclk=%dKHz\n", c2fo, c2fo / (usbdiv + 1));
+}
+
+const clkreg reg1 = {"clkset1", &clkset1, &oldclkset1, &c1set, c1fields,
+                     sizeof c1fields / sizeof c1fields[0], syscon_get_clkset1,
+                     syscon_set_clkset1, freqs1, false};
+const clkreg reg2 = {"clkset2", &clkset2, &oldclkset2, &c2set, c2fields,
+                     sizeof c2fields / sizeof c2fields[0], syscon_get_clkset2,
+                     syscon_set_clkset2, freqs2, true};
+
+void initclk(const clkreg &r)
+{
+    if (!*r.set) {
+        *r.work = *r.old = r.get();
+        *r.set = 1;
+        fprintf(fout, "\n# %s=0x%08x\n", r.name, (unsigned)*r.work);
+    }
+    for (unsigned i = 0; i < r.nfields; i++) {
+        const clkfield &f = r.fields[i];
+        *f.var = (int)((*r.work & fieldmask(f)) >> f.lo);
+    }
+}
+
+void writeclk(const clkreg &r, int write)
+{
+    if (!*r.set)
+        return;
+    if (*r.work == *r.old) {
+        fprintf(fout, "#\n# %s=0x%08x and is unchanged\n", r.name, (unsigned)*r.work);
+    } else {
+        fprintf(fout, "#\n# new %s=0x%08x\n", r.name, (unsigned)*r.work);
+        if (write) {
+            r.put(*r.work);
+            fprintf(fout, "#  ....has been actioned.\n");
+        } else {
+            fprintf(fout, "#  ....has NOT been actioned.\n");
+        }
+    }
+    r.freqs();
+}
+
+void printfield(const clkfield &f)
+{
+    int v = *f.var;
+    switch (f.arg) {
+    case PLAIN: fprintf(fout, f.fmt, v); break;
+    case POW2: fprintf(fout, f.fmt, 1 << v, v); break;
+    case HDIV: fprintf(fout, f.fmt, hdiv[v], v); break;
+    case PLUS1: fprintf(fout, f.fmt, v + 1, v); break;
+    }
+}
+
+int doclk(const clkreg &r, const char *field, const char *value)
+{
+    if (r.loadfirst)
+        initclk(r);
+    if (!field)
+        field = "";
+    if (!value)
+        value = "";
+    if (*field == '\0' && *value != '\0') {
+        int whole;
+        int rc = getint(value, &whole);
+        if (rc != 0)
+            return rc;
+        *r.work = (uint32_t)whole;
+        *r.set = 1;   // valid without a read: no load line, old value kept
+    }
+    initclk(r);
+    for (unsigned i = 0; i < r.nfields; i++) {
+        const clkfield &f = r.fields[i];
+        if (*field != '\0' && strcasecmp(field, f.name) != 0)
+            continue;
+        if (*field != '\0' && *value != '\0') {
+            int n;
+            if (getint(value, &n) != 0 || n < 0 || n > f.max)
+                return 22;
+            *f.var = n;
+            *r.work = (*r.work & ~fieldmask(f)) | ((uint32_t)n << f.lo);
+        }
+        printfield(f);
+    }
+    if (*value == '\0' && strcasecmp(field, "write") == 0)
+        writeclk(r, 1);
+    if (*field == '\0')
+        writeclk(r, 0);
+    return 0;
+}
+
+}  // namespace
+
+void initclkset1(void) { initclk(reg1); }
+void writeclkset1(int write) { writeclk(reg1, write); }
+int doclkset1(const char *field, const char *value) { return doclk(reg1, field, value); }
+
+void initclkset2(void) { initclk(reg2); }
+void writeclkset2(int write) { writeclk(reg2, write); }
+int doclkset2(const char *field, const char *value) { return doclk(reg2, field, value); }
+
+// End-of-run commit: clkset1 only, written only when writing is enabled.
+void syscon_exit(void) { writeclkset1(dummy == 0); }
