@@ -1,0 +1,61 @@
+# The manual page renders without a single warning, has the sections a
+# section 8 page needs, and documents every command word and every clock
+# register field, no more and no fewer.
+#
+#   bash tests/sh/manpage.sh <build-dir> <murv-path>
+#
+# Needs groff (Debian: groff-base); man (man-db) is used when present.
+set -u
+
+page=$(cd "$(dirname "$0")/../.." && pwd)/doc/murv.8
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+if ! command -v groff >/dev/null; then
+  echo "SKIP: groff is not installed"
+  exit 77
+fi
+[ -r "$page" ] || { echo "FAIL: no manual page at $page"; exit 1; }
+
+# Every warning category on (-ww): unknown macros and escapes, lines that
+# cannot be broken at 80 columns, bad numeric arguments, and so on.
+out=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+[ -z "$out" ] || bad "groff warnings:"$'\n'"$out"
+
+# The same page the way man shows it.
+if command -v man >/dev/null; then
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man --warnings=w -l "$page" 2>&1 >/dev/null)
+  [ -z "$out" ] || bad "man warnings:"$'\n'"$out"
+fi
+
+for s in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "SCRIPT SYNTAX" "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+  grep -qx "\.SH $s" "$page" || bad "no section $s"
+done
+
+# The tags (.TP items) of a section or subsection, first word only, with
+# font escapes and the macro name removed: "ethernet", "clkset1.pll1_ps".
+tags() { # <.SH or .SS line> ; prints one tag per line
+  awk -v head="$1" '
+    $0 == head { on = 1; next }
+    on && /^\.S[HS] / { on = 0 }
+    on && tp { sub(/^\.[A-Z]+ +/, ""); gsub(/\\f[BIRP]/, ""); sub(/[ =\[].*/, ""); print }
+    { tp = on && /^\.TP/ }
+  ' "$page"
+}
+
+same() { # <what> <expected, one line> <found, newline separated>
+  local found
+  found=$(echo "$3" | tr '\n' ' ' | sed 's/ $//')
+  [ "$found" = "$2" ] || bad "$1: expected [$2], page has [$found]"
+}
+
+same "command words" "chipid clkset1 clkset2 dma ethernet irda uart usb write" "$(tags '.SH COMMANDS' | sort)"
+same "clkset1 fields" \
+  "clkset1.pll1_x2ipd clkset1.pll1_x2fdb2 clkset1.pll1_x1fdb1 clkset1.pll1_ps clkset1.fclkdiv clkset1.hclkdiv clkset1.pclkdiv clkset1.nbyp1 clkset1.smcrom" \
+  "$(tags '.SS clkset1 fields')"
+same "clkset2 fields" \
+  "clkset2.pll2_x2ipd clkset2.pll2_x2fdb2 clkset2.pll2_x1fdb1 clkset2.pll2_ps clkset2.nbyp2 clkset2.pll2_en clkset2.usbdiv" \
+  "$(tags '.SS clkset2 fields')"
+
+[ $fail = 0 ] && echo "manual page: ok"
+exit $fail

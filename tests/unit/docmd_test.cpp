@@ -1,0 +1,133 @@
+// The dispatcher: how an item is cut, traced, matched and written back.
+#include <string.h>
+
+#include <string>
+
+#include "board.h"
+#include "capture.h"
+#include "gtest/gtest.h"
+#include "scsubs/scsubs.h"
+
+namespace {
+
+struct DocmdCase {
+    const char *item;
+    int rc;
+    const char *trace;   // the debug line: item as cut, n, name, field, value
+    const char *after;   // the item as it reads afterwards
+};
+
+// Items that run a real command use a board whose switches are known; the
+// trace line shows exactly what the command was handed.
+const DocmdCase docmd_cases[] = {
+    {"usb", 0, "cmd:usb  n=3  p=usb  p2=  s=\n", "usb"},
+    {"USB", 0, "cmd:USB  n=3  p=USB  p2=  s=\n", "USB"},
+    {"ether", 0, "cmd:ether  n=5  p=ether  p2=  s=\n", "ether"},
+    {"Ethern", 0, "cmd:Ethern  n=6  p=Ethern  p2=  s=\n", "Ethern"},
+    {"eth", 38, "cmd:eth  n=3  p=eth  p2=  s=\n", "eth"},
+    {"ethernets", 38, "cmd:ethernets  n=9  p=ethernets  p2=  s=\n", "ethernets"},
+    {"us", 38, "cmd:us  n=2  p=us  p2=  s=\n", "us"},
+    {"usbx", 38, "cmd:usbx  n=4  p=usbx  p2=  s=\n", "usbx"},
+    {"", 38, "cmd:  n=0  p=  p2=  s=\n", ""},
+    {"   ", 38, "cmd:     n=0  p=  p2=  s=\n", "   "},
+    {"=on", 38, "cmd:  n=0  p=  p2=  s=on\n", "=on"},
+    {".x", 38, "cmd:  n=0  p=  p2=x  s=\n", ".x"},
+    {"usb.on", 22, "cmd:usb  n=3  p=usb  p2=on  s=\n", "usb.on"},
+    {"usb.=on", 0, "cmd:usb  n=3  p=usb  p2=  s=on\n", "usb.=on"},
+    {"write.x=on", 22, "cmd:write  n=5  p=write  p2=x  s=on\n", "write.x=on"},
+    {"usb=on=off", 22, "cmd:usb  n=3  p=usb  p2=  s=on=off\n", "usb=on=off"},
+    {"   usb=off", 0, "cmd:   usb  n=3  p=usb  p2=  s=off\n", "   usb=off"},
+    {"clkset1.pll1_ps", 0, "cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=\n", "clkset1.pll1_ps"},
+    {"clkset1.pll1_ps=1", 0, "cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=1\n", "clkset1.pll1_ps=1"},
+    {"clkset1.pll1_ps=1=2", 22, "cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=1=2\n",
+     "clkset1.pll1_ps=1=2"},
+    {"clkset1=.pll1_ps=1", 0, "cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=1\n", "clkset1"},
+    {"clkset1=.5", 0, "cmd:clkset1  n=7  p=clkset1  p2=5  s=\n", "clkset1"},
+    {"usb=", 0, "cmd:usb  n=3  p=usb  p2=  s=\n", "usb"},
+    {"usb.", 0, "cmd:usb  n=3  p=usb  p2=  s=\n", "usb"},
+    {"chipid=1", 5, "cmd:chipid  n=6  p=chipid  p2=  s=1\n", "chipid=1"},
+    {"clkset", 38, "cmd:clkset  n=6  p=clkset  p2=  s=\n", "clkset"},
+    {"clkset12", 38, "cmd:clkset12  n=8  p=clkset12  p2=  s=\n", "clkset12"},
+};
+
+TEST(Docmd, CutsTracesAndWritesBack)
+{
+    for (const DocmdCase &c : docmd_cases) {
+        board_reset();
+        board_poke32(CLKSET1, 0x03959CD7);
+        c1set = 0;
+        dummy = 1;
+        debug = 1;
+        sys = "murv";
+        Report r;
+        char item[64];
+        strcpy(item, c.item);
+        start_stderr();
+        int rc = docmd(item);
+        std::string err = stop_stderr();
+        debug = 0;
+        EXPECT_EQ(rc, c.rc) << c.item;
+        EXPECT_STREQ(item, c.after) << c.item;
+        EXPECT_EQ(err.substr(0, strlen(c.trace)), c.trace) << c.item;
+        if (c.rc == 0)
+            EXPECT_EQ(err, c.trace) << c.item;
+        else
+            EXPECT_EQ(err.substr(err.size() - strlen(c.after) - 1), std::string(c.after) + "\n") << c.item;
+    }
+    c1set = 0;
+}
+
+TEST(Docmd, ErrorLineNamesTheItem)
+{
+    board_reset();
+    sys = "murv";
+    Report r;
+    char item[] = "write.x=on";
+    start_stderr();
+    EXPECT_EQ(docmd(item), 22);
+    EXPECT_EQ(stop_stderr(), "[murv] Invalid argument : write.x=on\n");
+    EXPECT_EQ(r.text(), "");   // dowrite was not called
+}
+
+TEST(Docmd, DoargsStopsAtTheFirstFailure)
+{
+    board_reset();
+    board_poke32(PWRCNT, 0x90000000);   // USB and IrDA on
+    sys = "murv";
+    Report r;
+    char a[] = "usb", b[] = "xyz", c[] = "irda";
+    char *items[] = {a, b, c};
+    start_stderr();
+    EXPECT_EQ(doargs(items, 3), 38);
+    EXPECT_EQ(stop_stderr(), "[murv] Function not implemented : xyz\n");
+    EXPECT_EQ(r.text(), "USB=on\n");
+    EXPECT_EQ(doargs(items, 0), 0);
+}
+
+TEST(ErrRpt, NarrowsToSixteenBits)
+{
+    sys = "murv";
+    const struct {
+        int code;
+        int ret;
+        const char *line;
+    } cases[] = {
+        {0, 0, ""},
+        {0x10000, 0, ""},
+        {22, 22, "[murv] Invalid argument : ctx\n"},
+        {0x10016, 22, "[murv] Invalid argument : ctx\n"},
+        {-1, -1, "[murv] Unknown error -1 : ctx\n"},
+        {0xFFFF, -1, "[murv] Unknown error -1 : ctx\n"},
+    };
+    for (const auto &c : cases) {
+        start_stderr();
+        EXPECT_EQ(err_rpt(c.code, "ctx"), c.ret) << c.code;
+        std::string err = stop_stderr();
+        if (*c.line == '\0' || strerror(-1) == std::string("Unknown error -1"))
+            EXPECT_EQ(err, c.line) << c.code;
+        else
+            EXPECT_NE(err, "") << c.code;   // another C library's text for -1
+    }
+}
+
+}  // namespace

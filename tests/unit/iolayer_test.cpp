@@ -1,0 +1,174 @@
+// The register window on a board image: bit operations, switches, whole
+// registers and the descriptor's life.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "board.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+struct ByteBitCase {
+    uint8_t before;
+    unsigned bit;
+    int value;
+    int result;
+    uint8_t after;
+};
+
+TEST(IoBits, ByteWriteChangesOnlyItsBit)
+{
+    const ByteBitCase cases[] = {
+        {0x00, 7, 1, 1, 0x80}, {0x7F, 7, 1, 1, 0xFF}, {0xFF, 0, 0, 0, 0xFE},
+        {0xA5, 2, 0, 0, 0xA1}, {0xA5, 1, 1, 1, 0xA7},
+        {0x5A, 3, 2, -1, 0x5A}, {0x5A, 3, -1, -1, 0x5A}, {0x5A, 8, 1, -1, 0x5A},
+        {0x5A, (unsigned)-1, 1, -1, 0x5A},
+    };
+    for (const ByteBitCase &c : cases) {
+        board_reset();
+        board_poke8(PORTH_DATA, c.before);
+        EXPECT_EQ(setbiobit(porth_byte, c.bit, c.value), c.result) << int(c.before) << " bit " << c.bit;
+        EXPECT_EQ(board_peek8(PORTH_DATA), c.after) << int(c.before) << " bit " << c.bit;
+    }
+}
+
+TEST(IoBits, ByteReadOfHighBitDoesNotSignExtend)
+{
+    board_reset();
+    board_poke8(PORTH_DATA, 0x80);
+    EXPECT_EQ(getbiobit(porth_byte, 7), 1);
+    EXPECT_EQ(getbiobit(porth_byte, 6), 0);
+    EXPECT_EQ(getbiobit(porth_byte, 8), -1);
+    EXPECT_EQ(getbiobit(porth_byte, (unsigned)-1), -1);
+}
+
+TEST(IoBits, WordWriteKeepsOtherBits)
+{
+    board_reset();
+    board_poke32(PWRCNT, 0x12345678);
+    EXPECT_EQ(setwiobit(pwrcntp, 31, 1), 1);
+    EXPECT_EQ(board_peek32(PWRCNT), 0x92345678u);
+    EXPECT_EQ(setwiobit(pwrcntp, 3, 0), 0);
+    EXPECT_EQ(board_peek32(PWRCNT), 0x92345670u);
+    EXPECT_EQ(setwiobit(pwrcntp, 32, 1), -1);
+    EXPECT_EQ(setwiobit(pwrcntp, 0, 2), -1);
+    EXPECT_EQ(board_peek32(PWRCNT), 0x92345670u);
+    EXPECT_EQ(getwiobit(pwrcntp, 31), 1);
+    EXPECT_EQ(getwiobit(pwrcntp, 0), 0);
+    EXPECT_EQ(getwiobit(pwrcntp, 32), -1);
+}
+
+TEST(IoSwitches, EthernetRefusedWhileLineIsAnInput)
+{
+    board_reset();
+    board_poke8(PORTH_DDR, 0xFB);   // every line an output but line 2
+    board_poke8(PORTH_DATA, 0x00);
+    EXPECT_EQ(setetherpwr(1), -1);
+    EXPECT_EQ(board_peek8(PORTH_DATA), 0x00);
+    EXPECT_EQ(setetherpwr(2), -1);
+
+    board_poke8(PORTH_DDR, 0x04);
+    board_poke8(PORTH_DATA, 0xF3);
+    EXPECT_EQ(setetherpwr(1), 1);
+    EXPECT_EQ(board_peek8(PORTH_DATA), 0xF7);
+    EXPECT_EQ(getetherpwr(), 1);
+    EXPECT_EQ(setetherpwr(0), 0);
+    EXPECT_EQ(board_peek8(PORTH_DATA), 0xF3);
+    EXPECT_EQ(board_peek8(PORTH_DDR), 0x04);   // direction never written
+}
+
+TEST(IoSwitches, PwrCntSwitchBits)
+{
+    struct {
+        int (*get)(void);
+        int (*set)(int);
+        uint32_t bit;
+    } sw[] = {{getusbpwr, setusbpwr, 1u << 28},
+              {getuartbaudhilo, setuartbaudhilo, 1u << 29},
+              {getirdapwr, setirdapwr, 1u << 31}};
+    for (auto &s : sw) {
+        board_reset();
+        board_poke32(PWRCNT, 0x0FF00000);
+        EXPECT_EQ(s.get(), 0);
+        EXPECT_EQ(s.set(1), 1);
+        EXPECT_EQ(board_peek32(PWRCNT), 0x0FF00000u | s.bit);
+        EXPECT_EQ(s.get(), 1);
+        EXPECT_EQ(s.set(0), 0);
+        EXPECT_EQ(board_peek32(PWRCNT), 0x0FF00000u);
+    }
+}
+
+TEST(IoSyscon, WholeRegisters)
+{
+    board_reset();
+    board_poke32(QV_SYSCON_BASE + 0x00, 0x11111111);
+    board_poke32(PWRCNT, 0x22222222);
+    board_poke32(CLKSET1, 0x03959CD7);
+    board_poke32(CLKSET2, 0x300C6273);
+    board_poke32(CHIPID, 0x30000012);
+    board_poke32(QV_SYSCON_BASE + 0x9C, 0x99999999);
+    EXPECT_EQ(syscon_get_pwrsts(), 0x11111111u);
+    EXPECT_EQ(syscon_get_pwrcnt(), 0x22222222u);
+    EXPECT_EQ(syscon_get_clkset1(), 0x03959CD7u);
+    EXPECT_EQ(syscon_get_clkset2(), 0x300C6273u);
+    EXPECT_EQ(syscon_get_chipid(), 0x30000012u);
+    EXPECT_EQ(syscon_get_syscfg(), 0x99999999u);
+    syscon_set_clkset1(0x03969CD7);
+    syscon_set_clkset2(0xF00C6273);
+    EXPECT_EQ(board_peek32(CLKSET1), 0x03969CD7u);
+    EXPECT_EQ(board_peek32(CLKSET2), 0xF00C6273u);
+    EXPECT_EQ(board_peek32(PWRCNT), 0x22222222u);
+    EXPECT_EQ((uintptr_t)devicecfgp - (uintptr_t)sysconp, 0x80u);
+}
+
+TEST(IoMapping, LaterMappingsReuseTheDescriptor)
+{
+    board_reset();
+    int fd = iofd;
+    volatile uint32_t *old = clkset1p;
+    EXPECT_EQ(gpio_init(), 0);
+    EXPECT_EQ(syscon_init(), 0);
+    EXPECT_EQ(iofd, fd);
+    // A fresh mapping of the same page: new handles, same register.
+    EXPECT_NE(clkset1p, old);
+    board_poke32(CLKSET1, 0xCAFE0001);
+    EXPECT_EQ(*clkset1p, 0xCAFE0001u);
+    EXPECT_EQ(*old, 0xCAFE0001u);
+}
+
+TEST(IoMapping, FailedOpenLeavesDescriptorUnset)
+{
+    struct stat st;
+    if (stat("/dev/mem", &st) == 0)
+        GTEST_SKIP() << "this machine has a /dev/mem";
+    board_reset();
+    volatile uint8_t *keep = porth_byte;
+    iofd = -1;
+    EXPECT_EQ(gpio_init(), ENOENT);
+    EXPECT_EQ(iofd, -1);
+    EXPECT_EQ(syscon_init(), ENOENT);
+    EXPECT_EQ(iofd, -1);
+    EXPECT_EQ(porth_byte, keep);   // no handle set by a failed mapping
+}
+
+TEST(IoMapping, UnmappableDeviceReportsErrno)
+{
+    // A device that opens but cannot be mapped fails with the mapping's
+    // errno and sets no handle.
+    board_reset();
+    volatile uint32_t *keep = clkset1p;
+    volatile uint8_t *keepg = porth_ddr;
+    int fd = open("/dev/null", O_RDWR);
+    ASSERT_NE(fd, -1);
+    iofd = fd;
+    EXPECT_EQ(syscon_init(), ENODEV);
+    EXPECT_EQ(gpio_init(), ENODEV);
+    EXPECT_EQ(clkset1p, keep);
+    EXPECT_EQ(porth_ddr, keepg);
+    close(fd);
+    iofd = -1;
+}
+
+}  // namespace
