@@ -27,6 +27,10 @@ if command -v man >/dev/null; then
   out=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man --warnings=w -l "$page" 2>&1 >/dev/null)
   [ -z "$out" ] || bad "man warnings:"$'\n'"$out"
 fi
+# mandb must find the whatis line in NAME.
+if command -v lexgrog >/dev/null; then
+  lexgrog "$page" >/dev/null 2>&1 || bad "lexgrog cannot parse the NAME section"
+fi
 
 for s in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "SCRIPT SYNTAX" "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
   grep -qx "\.SH $s" "$page" || bad "no section $s"
