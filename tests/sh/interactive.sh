@@ -4,7 +4,7 @@
 #   interactive.sh BUILD-DIR MURV [EMULATOR...]
 set -u
 here=$(cd "$(dirname "$0")/../.." && pwd)
-murv=$2
+murv=$(realpath "$2")
 shift 2
 emu=("$@")
 command -v python3 >/dev/null || { echo "python3 missing"; exit 1; }

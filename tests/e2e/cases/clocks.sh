@@ -1,0 +1,92 @@
+# shellcheck shell=bash
+# The clock register editors on the reset board: clkset1 0x03959cd7
+# (pll1_x2ipd 23, pll1_x2fdb2 38, pll1_x1fdb1 19, every other field 1) and
+# clkset2 0x300c6273 (19, 19, 12, ps 0, nbyp2 1, pll2_en 1, usbdiv 3).
+# t NAME ARGS STDOUT STDERR STATUS [KEY=VALUE...]   (see lib.sh)
+
+C1LOAD=$'\n# clkset1=0x03959cd7\n'
+c1fields() {   # x2ipd x2fdb2 x1fdb1 ps fclkdiv fdiv hclkdiv hdiv pclkdiv pdiv nbyp1 smcrom
+    printf 'clkset1.pll1_x2ipd=%s\nclkset1.pll1_x2fdb2=%s\nclkset1.pll1_x1fdb1=%s\nclkset1.pll1_ps=%s\n' "$1" "$2" "$3" "$4"
+    printf '# Fclk = fout/%s\nclkset1.fclkdiv=%s\n# Hclk = fout/%s\nclkset1.hclkdiv=%s\n' "$6" "$5" "$8" "$7"
+    printf '# Pclk = Hclk/%s\nclkset1.pclkdiv=%s\nclkset1.nbyp1=%s\nclkset1.smcrom=%s\n' "${10}" "$9" "${11}" "${12}"
+}
+C1FIELDS=$(c1fields 23 38 19 1 1 2 1 2 1 2 1 1)$'\n'
+c1freq() { printf '# pll1 Fout=%sKHz   Fclk=%sKHz   (processor clock)\n#      Hclk=%sKHz   Pclk=%sKHz\n' "$@"; }
+F1=$(c1freq 239622 119811 119811 59905)$'\n'
+F1PS2=$(c1freq 119811 59905 59905 29952)$'\n'
+C1UNCH=$'#\n# clkset1=0x03959cd7 and is unchanged\n'"$F1"
+NEW1PS2=$'#\n# new clkset1=0x03969cd7\n'
+NOT=$'#  ....has NOT been actioned.\n'
+DONE=$'#  ....has been actioned.\n'
+
+t c1-bare               'clkset1' "${C1LOAD}${C1FIELDS}${C1UNCH}${C1UNCH}" '' 0
+t c1-ps2-dry            'clkset1.pll1_ps=2' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${NOT}${F1PS2}" '' 0
+t c1-ps2-w              '-w clkset1.pll1_ps=2' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}" '' 0 \
+    peek='clkset1=0x03969cd7'
+t c1-ps2-caps           '-w clkset1.PLL1_PS=2' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}" '' 0 \
+    peek='clkset1=0x03969cd7'
+t c1-ps2-write-later    'clkset1.pll1_ps=2 write=on' "${C1LOAD}clkset1.pll1_ps=2"$'\n#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'"${NEW1PS2}${DONE}${F1PS2}" '' 0 \
+    peek='clkset1=0x03969cd7'
+t c1-ps2-write-off      '-w clkset1.pll1_ps=2 write=off' "${C1LOAD}clkset1.pll1_ps=2"$'\n#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'"${NEW1PS2}${NOT}${F1PS2}" '' 0
+# A failed run commits nothing, whatever the write mode.
+t c1-failed-run         '-w clkset1.pll1_ps=2 xyz' "${C1LOAD}clkset1.pll1_ps=2"$'\n' \
+    $'[murv] Function not implemented : xyz\n' 38
+# The whole value without a read: compared against 0, so always "new".
+t c1-whole              'clkset1=0x03969cd7' "$(c1fields 23 38 19 2 1 2 1 2 1 2 1 1)"$'\n'"${NEW1PS2}${NOT}${F1PS2}${NEW1PS2}${NOT}${F1PS2}" '' 0
+t c1-zero-w             '-w clkset1=0' "$(c1fields 0 0 0 0 0 1 0 1 0 1 0 0)"$'\n'"#"$'\n'"# clkset1=0x00000000 and is unchanged"$'\n'"$(c1freq 14746 14746 14746 14746)"$'\n#\n# clkset1=0x00000000 and is unchanged\n'"$(c1freq 14746 14746 14746 14746)"$'\n' '' 0
+t c1-whole-bad          'clkset1=zz' '' $'"zz" number expected\n[murv] Invalid argument : clkset1=zz\n' 22
+# clkset1.write writes at once, even in a dry run; the end-of-run report
+# then calls the value new again.
+t c1-write-dry          'clkset1.pll1_ps=2 clkset1.write' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}${NEW1PS2}${NOT}${F1PS2}" '' 0 \
+    peek='clkset1=0x03969cd7'
+t c1-write-w            '-w clkset1.pll1_ps=2 clkset1.WRITE' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}${NEW1PS2}${DONE}${F1PS2}" '' 0 \
+    peek='clkset1=0x03969cd7'
+t c1-write-first        '-w clkset1.write' "${C1LOAD}${C1UNCH}${C1UNCH}" '' 0
+t c1-one-field          'clkset1.pll1_ps' "${C1LOAD}clkset1.pll1_ps=1"$'\n'"${C1UNCH}" '' 0
+t c1-unknown-field      'clkset1.pll1_fbd=3' "${C1LOAD}${C1UNCH}" '' 0
+t c1-write-with-value   'clkset1.write=1' "${C1LOAD}${C1UNCH}" '' 0
+t c1-hclkdiv3           'clkset1.hclkdiv=3' "${C1LOAD}# Hclk = fout/5"$'\n'"clkset1.hclkdiv=3"$'\n#\n# new clkset1=0x03b59cd7\n'"${NOT}$(c1freq 239622 119811 47924 23962)"$'\n' '' 0
+t c1-fclkdiv7           'clkset1.fclkdiv=7' "${C1LOAD}# Fclk = fout/128"$'\n'"clkset1.fclkdiv=7"$'\n#\n# new clkset1=0x0f959cd7\n'"${NOT}$(c1freq 239622 1872 119811 59905)"$'\n' '' 0
+t c1-whole-max          'clkset1=0xffffffff' "$(c1fields 31 63 31 3 7 128 7 32 3 8 1 1)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 921 3686 460)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 921 3686 460)"$'\n' '' 0
+
+# Out of range or not a number: 22, nothing changes.
+for bad in pll1_ps=4 fclkdiv=8 hclkdiv=8 pclkdiv=4 nbyp1=2 smcrom=2 pll1_x2ipd=32 pll1_x2fdb2=64 pll1_x1fdb1=32; do
+    t "c1-range-$bad" "-w clkset1.$bad" "$C1LOAD" "[murv] Invalid argument : clkset1.$bad"$'\n' 22
+done
+t c1-negative           '-w clkset1.pll1_ps=-1' "$C1LOAD" $'"-1" number expected\n[murv] Invalid argument : clkset1.pll1_ps=-1\n' 22
+t c1-negative-hex       '-w clkset1.pll1_ps=0x-1' "$C1LOAD" $'[murv] Invalid argument : clkset1.pll1_ps=0x-1\n' 22
+# The script still runs after a failing item, and its success lets the
+# commit report show the unchanged working value.
+t c1-reject-then-commit "-w -i s clkset1.pll1_ps=4" "${C1LOAD}USB=on"$'\n'"${C1UNCH}" \
+    $'[murv] Invalid argument : clkset1.pll1_ps=4\n' 0 mk:s=$'usb\n'
+
+C2LOAD=$'\n# clkset2=0x300c6273\n'
+c2fields() {   # x2ipd x2fdb2 x1fdb1 ps nbyp2 pll2_en usbdiv
+    printf 'clkset2.pll2_x2ipd=%s\nclkset2.pll2_x2fdb2=%s\nclkset2.pll2_x1fdb1=%s\nclkset2.pll2_ps=%s\n' "$1" "$2" "$3" "$4"
+    printf 'clkset2.nbyp2=%s\nclkset2.pll2_en=%s\n# USBCLK = Fout/%s Hz\nclkset2.usbdiv=%s\n' "$5" "$6" "$(($7 + 1))" "$7"
+}
+C2UNCH=$'#\n# clkset2=0x300c6273 and is unchanged\n# pll2 Fout=191698KHz   USBclk=47924KHz\n'
+NEW2U7=$'#\n# new clkset2=0x700c6273\n'
+F2U7=$'# pll2 Fout=191698KHz   USBclk=23962KHz\n'
+U7=$'# USBCLK = Fout/8 Hz\nclkset2.usbdiv=7\n'
+
+t c2-bare               'clkset2' "${C2LOAD}$(c2fields 19 19 12 0 1 1 3)"$'\n'"${C2UNCH}" '' 0
+t c2-usbdiv7-write      'clkset2.usbdiv=7 clkset2.write' "${C2LOAD}${U7}${NEW2U7}${DONE}${F2U7}" '' 0 \
+    peek='clkset2=0x700c6273'
+# No end-of-run commit for clkset2, not even with writing enabled.
+t c2-usbdiv7-w          '-w clkset2.usbdiv=7' "${C2LOAD}${U7}" '' 0
+t c2-pll2en             'clkset2.pll2_en=0 clkset2' "${C2LOAD}clkset2.pll2_en=0"$'\n'"$(c2fields 19 19 12 0 1 0 3)"$'\n#\n# new clkset2=0x30086273\n'"${NOT}# pll2 Fout=191698KHz   USBclk=47924KHz"$'\n' '' 0
+t c2-pll2en-back        'clkset2.pll2_en=0 clkset2.pll2_en=1 clkset2.write' "${C2LOAD}clkset2.pll2_en=0"$'\n'"clkset2.pll2_en=1"$'\n'"${C2UNCH}" '' 0
+t c2-nbyp2              'clkset2.nbyp2=0 clkset2.write' "${C2LOAD}clkset2.nbyp2=0"$'\n#\n# new clkset2=0x30046273\n'"${DONE}# pll2 Fout=191698KHz   USBclk=47924KHz"$'\n' '' 0 \
+    peek='clkset2=0x30046273'
+t c2-usbdiv15           '-w clkset2.usbdiv=15' "$C2LOAD" $'[murv] Invalid argument : clkset2.usbdiv=15\n' 22
+t c2-shows-15           'clkset2.usbdiv' $'\n# clkset2=0xf00c6273\n# USBCLK = Fout/16 Hz\nclkset2.usbdiv=15\n' '' 0 \
+    poke='clkset2=0xf00c6273'
+# The whole value: loaded first, so the hardware value stays the base.
+t c2-whole              '-w clkset2=0x700c6273' "${C2LOAD}$(c2fields 19 19 12 0 1 1 7)"$'\n'"${NEW2U7}${NOT}${F2U7}" '' 0
+t c2-whole-bad          'clkset2=zz' "$C2LOAD" $'"zz" number expected\n[murv] Invalid argument : clkset2=zz\n' 22
+t c2-whole-unsigned     'clkset2=0xF00C6273 clkset2.write' "${C2LOAD}$(c2fields 19 19 12 0 1 1 15)"$'\n#\n# new clkset2=0xf00c6273\n'"${NOT}# pll2 Fout=191698KHz   USBclk=11981KHz"$'\n#\n# new clkset2=0xf00c6273\n'"${DONE}# pll2 Fout=191698KHz   USBclk=11981KHz"$'\n' '' 0 \
+    peek='clkset2=0xf00c6273'
+t c2-whole-decimal-max  'clkset2=4294967295' "${C2LOAD}$(c2fields 31 63 31 3 1 1 15)"$'\n#\n# new clkset2=0xffffffff\n'"${NOT}# pll2 Fout=117968KHz   USBclk=7373KHz"$'\n' '' 0
+t c2-whole-too-big      'clkset2=4294967296' "$C2LOAD" $'"4294967296" number expected\n[murv] Invalid argument : clkset2=4294967296\n' 22
+t c2-write-unchanged    'clkset2.write' "${C2LOAD}${C2UNCH}" '' 0

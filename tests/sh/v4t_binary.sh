@@ -1,0 +1,50 @@
+# The static ARMv4T build (cmake/armv4t-musl.cmake): murv is one static
+# binary, ARMv4T throughout (the C library and compiler helpers included), at
+# most 64 KiB stripped, and it runs on an ARMv4T core model.
+#
+#   bash tests/sh/v4t_binary.sh <build-dir> <murv-path>
+#
+# Applies only to a build configured with that toolchain file; exits 77 for
+# any other.  Needs binutils (readelf), binutils-arm-linux-gnueabi (strip)
+# and qemu-user (qemu-arm).
+# shellcheck shell=bash
+set -u
+
+build=$1 murv=$2
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+# Known by the build's configuration, not by the binary, so that a v4t build
+# gone dynamic fails rather than skips.
+if ! grep -q '^MURV_MUSL_V4T_DIR:' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "SKIP: not a static ARMv4T build"
+  exit 77
+fi
+[ -f "$murv" ] || { echo "FAIL: no murv at $murv"; exit 1; }
+
+readelf -hW "$murv" | grep -q '^ *Machine: *ARM$' || bad "murv is not an ARM binary"
+! readelf -lW "$murv" | grep -q '^ *INTERP ' || bad "murv asks for a dynamic loader"
+needed=$(readelf -dW "$murv" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+[ -z "$needed" ] || bad "murv needs shared libraries: ${needed//$'\n'/ }"
+
+# The linker gives the output the highest architecture of all its inputs.
+arch=$(readelf -A "$murv" | sed -n 's/^ *Tag_CPU_arch: *//p')
+[ "$arch" = v4T ] || bad "murv is tagged ${arch:-with no architecture}, not v4T"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+if arm-linux-gnueabi-strip -o "$tmp/murv" "$murv"; then
+  size=$(stat -c %s "$tmp/murv")
+  [ "$size" -le 65536 ] || bad "stripped murv is $size bytes, more than 65536"
+else
+  bad "arm-linux-gnueabi-strip failed"
+fi
+
+# -h prints the usage and ends with -1 before any register is touched.
+qemu-arm -cpu ti925t "$murv" -h >"$tmp/out" 2>"$tmp/err"
+rc=$?
+[ $rc = 255 ] || bad "murv -h under qemu-arm -cpu ti925t exited $rc, not 255: $(head -c 300 "$tmp/err")"
+grep -q '^Usage: ' "$tmp/out" || bad "murv -h printed no usage line"
+
+[ $fail = 0 ] && echo "PASS: static v4T murv, stripped $size bytes, runs on ti925t"
+exit $fail
