@@ -15,28 +15,29 @@ bool isws(char c)
 
 struct keyword {
     const char *word;
-    unsigned shortest;   // fewest characters that still select it
+    size_t len;
+    size_t shortest;     // fewest characters that still select it
     int (*cmd)(const char *value);
     int (*fieldcmd)(const char *field, const char *value);   // takes a field
 };
 
 // Tested in this order; the first match wins.
 const keyword keywords[] = {
-    {"ethernet", 5, doether, nullptr},
-    {"usb", 3, dousb, nullptr},
-    {"dma", 3, dodma, nullptr},
-    {"irda", 4, doirda, nullptr},
-    {"uart", 4, douart, nullptr},
-    {"chipid", 6, dochipid, nullptr},
-    {"clkset1", 7, nullptr, doclkset1},
-    {"clkset2", 7, nullptr, doclkset2},
-    {"write", 5, dowrite, nullptr},
+    {"ethernet", 8, 5, doether, nullptr},
+    {"usb", 3, 3, dousb, nullptr},
+    {"dma", 3, 3, dodma, nullptr},
+    {"irda", 4, 4, doirda, nullptr},
+    {"uart", 4, 4, douart, nullptr},
+    {"chipid", 6, 6, dochipid, nullptr},
+    {"clkset1", 7, 7, nullptr, doclkset1},
+    {"clkset2", 7, 7, nullptr, doclkset2},
+    {"write", 5, 5, dowrite, nullptr},
 };
 
 const keyword *lookup(const char *name, size_t n)
 {
     for (const keyword &k : keywords)
-        if (n >= k.shortest && n <= strlen(k.word) && strncasecmp(name, k.word, n) == 0)
+        if (n >= k.shortest && n <= k.len && strncasecmp(name, k.word, n) == 0)
             return &k;
     return nullptr;
 }

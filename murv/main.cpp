@@ -90,6 +90,10 @@ int main(int argc, char **argv)
             exit(err_rpt(errno, outfile));
     }
     outfile = shown;
+    // A buffer of our own: no allocation, and no terminal probing on the
+    // first report line.  Every command flushes it.
+    static char reportbuf[4096];
+    setvbuf(fout, reportbuf, _IOFBF, sizeof reportbuf);
 
     if (vflg) {
         fprintf(stderr, "# %s version %s\n", sys, MURV_VERSION);

@@ -186,6 +186,8 @@ int doclk(const clkreg &r, const char *field, const char *value)
             *r.work = (*r.work & ~fieldmask(f)) | ((uint32_t)n << f.lo);
         }
         printfield(f);
+        if (*field != '\0')
+            break;   // field names are unique
     }
     if (*value == '\0' && strcasecmp(field, "write") == 0)
         writeclk(r, 1);

@@ -12,16 +12,16 @@ namespace {
 struct powerswitch {
     int (*get)(void);
     int (*set)(int);
-    const char *line;   // report line, a replayable command item
+    const char *line;   // key of the report line, a replayable command item
     const char *label;  // context of the inconsistency error
     const char *note;   // comment printed before the report line, or null
 };
 
-const powerswitch ether = {getetherpwr, setetherpwr, "ethernet=%s\n",
+const powerswitch ether = {getetherpwr, setetherpwr, "ethernet=",
                            "Ethernet PHY Power Status", nullptr};
-const powerswitch usb = {getusbpwr, setusbpwr, "USB=%s\n", "USB Power Status", nullptr};
-const powerswitch irda = {getirdapwr, setirdapwr, "IRDA=%s\n", "IRDA Power Status", nullptr};
-const powerswitch uart = {getuartbaudhilo, setuartbaudhilo, "UART=%s\n", "UART clock Status",
+const powerswitch usb = {getusbpwr, setusbpwr, "USB=", "USB Power Status", nullptr};
+const powerswitch irda = {getirdapwr, setirdapwr, "IRDA=", "IRDA Power Status", nullptr};
+const powerswitch uart = {getuartbaudhilo, setuartbaudhilo, "UART=", "UART clock Status",
                           "# UART=on enables max baud of 460K, =off for max of 230K\n"};
 
 int doswitch(const powerswitch &sw, const char *value)
@@ -49,7 +49,8 @@ int doswitch(const powerswitch &sw, const char *value)
     }
     if (sw.note)
         fputs(sw.note, fout);
-    fprintf(fout, sw.line, state == 1 ? "on" : "off");
+    fputs(sw.line, fout);
+    fputs(state == 1 ? "on\n" : "off\n", fout);
     return rc;
 }
 

@@ -91,7 +91,7 @@ e2e_end() {
     ((E2E_FAIL == 0))
 }
 
-# e2e_reg SPEC DEFAULT_WIDTH -> sets reg_addr, reg_width, reg_value from
+# e2e_reg REG=VALUE DEFAULT_WIDTH -> sets reg_addr, reg_width, reg_value from
 # "NAME=VALUE" or "ADDRESS=VALUE"
 e2e_reg() {
     local name=${1%%=*} value=${1#*=} width=$2
@@ -178,18 +178,18 @@ t() {
         E2E_FAIL=$((E2E_FAIL + 1))
         return
     fi
-    local w list spec reg_addr reg_width reg_value
+    local w list rv reg_addr reg_width reg_value
     for w in "" 8 16; do
         for list in poke$w peek$w; do
-            for spec in ${!list}; do
-                e2e_reg "$spec" "$w" && continue
-                echo "e2e: $E2E_FILE: case \"$name\": $list: \"$spec\" is not REGISTER=VALUE, or the value does not fit" >&2
+            for rv in ${!list}; do
+                e2e_reg "$rv" "$w" && continue
+                echo "e2e: $E2E_FILE: case \"$name\": $list: \"$rv\" is not REGISTER=VALUE, or the value does not fit" >&2
                 E2E_FAIL=$((E2E_FAIL + 1))
                 return
             done
         done
     done
-    if [[ " ${simopts[*]} " == *" --user "* ]] && ((EUID != 0)); then
+    if [[ " ${simopts[*]} " == *" --user"[\ =]* ]] && ((EUID != 0)); then
         E2E_SKIP=$((E2E_SKIP + 1))
         [[ ${E2E_VERBOSE:-} ]] && echo "skip: $name (needs root)"
         return 0
@@ -212,22 +212,28 @@ t() {
     e2e_collect
 }
 
+# e2e_result pass|fail: the last step of a case; renamed into place, so that
+# e2e_collect never reads a half-written result
+e2e_result() {
+    echo "$1" >"$dir/result.new" && mv -f "$dir/result.new" "$dir/result"
+}
+
 # e2e_run_case: the body of a case, run in a subshell that sees the locals
 # of t.  Prints the case's report and ends by writing "pass" or "fail" to
 # $dir/result.
 e2e_run_case() {
     # The fresh board, with the case's registers on top.
     local -a setup=(--image "$img" --reset)
-    local spec
-    for spec in $poke; do setup+=(--poke "$spec"); done
-    for spec in $poke8; do setup+=(--poke8 "$spec"); done
-    for spec in $poke16; do setup+=(--poke16 "$spec"); done
+    local rv
+    for rv in $poke; do setup+=(--poke "$rv"); done
+    for rv in $poke8; do setup+=(--poke8 "$rv"); done
+    for rv in $poke16; do setup+=(--poke16 "$rv"); done
     local page
     for page in "${E2E_PAGES[@]}"; do setup+=(--dump "$page"); done
     if ! "$SIMBOARD" "${setup[@]}" >"$dir/regs.before" 2>"$dir/setup.err"; then
         echo "FAIL: $name ($E2E_FILE): the board could not be set up:"
         sed 's/^/    /' "$dir/setup.err"
-        echo fail >"$dir/result"
+        e2e_result fail
         return
     fi
     local i
@@ -265,8 +271,8 @@ e2e_run_case() {
     mapfile -t want_regs <"$dir/regs.before"
     for w in "" 8 16; do
         list=peek$w
-        for spec in ${!list}; do
-            e2e_reg "$spec" "$w"
+        for rv in ${!list}; do
+            e2e_reg "$rv" "$w"
             word=$((reg_addr & ~3))
             idx=-1
             for p in "${!E2E_PAGES[@]}"; do
@@ -299,6 +305,8 @@ e2e_run_case() {
     printf '%s' "$want_out" >"$dir/out.want"
     printf '%s' "$want_err" >"$dir/err.want"
     e2e_check stdout "$dir/out.want" "$dir/out"
+    # The error text is the C library's own: musl words EIO differently.
+    sed -i 's/\] I\/O error : /] Input\/output error : /' "$dir/err"
     e2e_check stderr "$dir/err.want" "$dir/err"
     if [[ $rc != "$want_rc" ]]; then
         ok=0
@@ -324,7 +332,7 @@ e2e_run_case() {
 
     if ((ok)); then
         echo "pass: $name"
-        echo pass >"$dir/result"
+        e2e_result pass
     else
         echo "FAIL: $name ($E2E_FILE)"
         # How to run it by hand on the default image.
@@ -338,7 +346,7 @@ e2e_run_case() {
         echo "    run:   tools/simboard$shown"
         [[ ${E2E_KEEP:-} ]] && echo "    in:    $work"
         printf '%s\n' "${report#$'\n'}"
-        echo fail >"$dir/result"
+        e2e_result fail
     fi
 }
 

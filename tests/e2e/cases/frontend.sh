@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # End-to-end cases of the front end: options, run modes, the dispatcher,
-# error lines and exit statuses (spec Parts 1.1 and 1.2).
+# error lines and exit statuses.
 #
-# Every expected text below comes from the specification, never from what
+# Every expected text below is the program's documented output, never what
 # murv happens to print.  The case format (tests/e2e/lib.sh has the full
 # list of keys):
 #
@@ -37,9 +37,9 @@
 # (Ethernet PHY on) and direction 0x04 (line 2 an output).
 
 # ---------------------------------------------------------------------------
-# Texts of the specification, assembled once.
+# The program's texts, assembled once.
 
-# help (Part 1.1): the version line on stderr, the rest on stdout.
+# help: the version line on stderr, the rest on stdout.
 VERSION=$'# murv version 0.1beta\n'
 HELP=$'\nmurv - command line program to turn on/off parts of the QV5810/EP9301\n'
 HELP+=$'       and to alter things like the CPU freq.\n\n'
@@ -52,7 +52,7 @@ HELP+=$'as used in the Cirrus EP930x user manual. It is urged that this program\
 HELP+=$'be used in conjunctionwith the processor user manual - available from\n'
 HELP+=$'Cirrus web site.\n'
 
-# The verbose lines of main (Part 1.1, steps 8 and 12).
+# The verbose lines of main, after the options and after the mapping.
 BANNER=$'# murv version 0.1beta\n# Output File is "stdout"\n'
 MAPPED=$'# GPIO pointers initialised \n# SysCon pointers initialised \n'
 
@@ -66,7 +66,7 @@ E_EINVAL='[murv] Invalid argument : '
 E_ENOSYS='[murv] Function not implemented : '
 GPIO_FAIL=$'Could Not initialise GPIO pointers.\n'
 
-# Report lines of the status commands on the fresh board (Parts 2.2 to 2.4).
+# Report lines of the status commands on the fresh board.
 ETHER_ON=$'ethernet=on\n'
 USB_ON=$'USB=on\n'
 IRDA_OFF=$'IRDA=off\n'
@@ -75,7 +75,7 @@ DMA=$'#\n# PwrCnt=0x1f0f0000\n# DMA clock status.....\n'
 DMA+=$'# DMA M2P CH1 = ON\n# DMA M2P CH0 = ON\n# DMA M2P CH3 = ON\n# DMA M2P CH2 = ON\n'
 DMA+=$'# DMA M2P CH5 = OFF\n# DMA M2P CH4 = OFF\n# DMA M2P CH7 = OFF\n# DMA M2P CH6 = OFF\n'
 DMA+=$'# DMA M2P CH9 = ON\n# DMA M2P CH8 = ON\n# DMA M2M CH0 = ON\n# DMA M2M CH1 = ON\n#\n'
-# clkset1 0x03959cd7: the listing of Part 2.3, lines 1 to 14, then the
+# clkset1 0x03959cd7: the field listing, lines 1 to 14, then the
 # unchanged commit report (lines 15 to 18), which the end-of-run commit
 # prints once more.
 C1_LOAD=$'\n# clkset1=0x03959cd7\n'
@@ -86,32 +86,32 @@ C1_SAME=$'#\n# clkset1=0x03959cd7 and is unchanged\n'
 C1_SAME+=$'# pll1 Fout=239622KHz   Fclk=119811KHz   (processor clock)\n'
 C1_SAME+=$'#      Hclk=119811KHz   Pclk=59905KHz\n'
 C1=$C1_LOAD$C1_FIELDS$C1_SAME
-# clkset1.pll1_ps=2 on that board: the commit report of Part 2.3.
+# clkset1.pll1_ps=2 on that board: the commit report.
 C1_PS2_NEW=$'#\n# new clkset1=0x03969cd7\n'
 C1_PS2_FREQ=$'# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n'
 C1_PS2_FREQ+=$'#      Hclk=59905KHz   Pclk=29952KHz\n'
 C1_PS2_NOT=$C1_PS2_NEW$'#  ....has NOT been actioned.\n'$C1_PS2_FREQ
 C1_PS2_DONE=$C1_PS2_NEW$'#  ....has been actioned.\n'$C1_PS2_FREQ
-# clkset2 0x300c6273: the listing of Part 2.4.
+# clkset2 0x300c6273: its listing.
 C2=$'\n# clkset2=0x300c6273\nclkset2.pll2_x2ipd=19\nclkset2.pll2_x2fdb2=19\nclkset2.pll2_x1fdb1=12\n'
 C2+=$'clkset2.pll2_ps=0\nclkset2.nbyp2=1\nclkset2.pll2_en=1\n# USBCLK = Fout/4 Hz\nclkset2.usbdiv=3\n'
 C2+=$'#\n# clkset2=0x300c6273 and is unchanged\n# pll2 Fout=191698KHz   USBclk=47924KHz\n'
 CHIPID=$'\n# chipid    =0x30009213\n# chipid.ID =0x9213d\n# chipid.REV=3\n'
-# Status-all (Part 1.1): ethernet, usb, irda, uart, dma, clkset1, clkset2,
+# Status-all: ethernet, usb, irda, uart, dma, clkset1, clkset2,
 # chipid, then the end-of-run commit of clkset1.
 STATUSALL=$ETHER_ON$USB_ON$IRDA_OFF$UART_OFF$DMA$C1$C2$CHIPID$C1_SAME
 
-# The write-mode lines of Part 2.1.
+# The write-mode lines.
 WRITE_OFF=$'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'
 WRITE_ON=$'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'
 
 # ---------------------------------------------------------------------------
-# Run modes (Part 1.1).
+# Run modes.
 
 t 'no arguments: status-all'            ''  "$STATUSALL"  ''  0
 
 # Status-all on a board with every switch turned the other way, the DMA
-# clocks inverted and the chipid of Part 2.2's example (REV 1, ID 0x12).
+# clocks inverted and a small chipid (REV 1, ID 0x12).
 SA2=$'ethernet=off\nUSB=off\nIRDA=on\n# UART=on enables max baud of 460K, =off for max of 230K\nUART=on\n'
 SA2+=$'#\n# PwrCnt=0xa0f00000\n# DMA clock status.....\n'
 SA2+=$'# DMA M2P CH1 = OFF\n# DMA M2P CH0 = OFF\n# DMA M2P CH3 = OFF\n# DMA M2P CH2 = OFF\n'
@@ -162,7 +162,7 @@ t 'good items, failing script: no commit' \
     mk:s=$'xyz\n'
 
 # ---------------------------------------------------------------------------
-# Options (Part 1.1).
+# Options.
 
 t '-h'                              '-h'  "$HELP"  "$VERSION"  255
 t '-vh: help, no banner'            '-vh'  "$HELP"  "$VERSION"  255
@@ -231,7 +231,7 @@ t 'usb -w: no writing'              'usb=off -w'  $'USB=off\n'  "$E_ENOSYS"$'-w\
 t 'empty first argument (38)'       "'' usb"  ''  "$E_ENOSYS"$'\n'  38
 
 # ---------------------------------------------------------------------------
-# The board cannot be mapped (Part 1.1, Failure handling).
+# The board cannot be mapped .
 
 t 'no /dev/mem'                     ''  ''  "$E_ENOENT$GPIO_FAIL"  2  sim='--no-mem'
 t 'no /dev/mem, -v: banner first'   '-v usb'  ''  "$BANNER$E_ENOENT$GPIO_FAIL"  2  sim='--no-mem'
@@ -243,7 +243,7 @@ t '/dev/null as /dev/mem: mmap fails' \
 t 'non-root, unreadable /dev/mem'   'usb'  ''  "$E_EACCES$GPIO_FAIL"  13  sim='--user 65534'
 
 # ---------------------------------------------------------------------------
-# The dispatcher (Part 1.2).
+# The dispatcher.
 
 t 'ether'                           'ether'  "$ETHER_ON"  ''  0
 t 'Ethern'                          'Ethern'  "$ETHER_ON"  ''  0
