@@ -1,0 +1,56 @@
+// Whole scripts through the script reader: the input is the script file,
+// on the same in-memory board as fuzz_cmdline (default registers, dry run,
+// debug trace on).
+//
+// Findings: command lines other than the line reader's rules give (line
+// joining, the 2047-character room, NUL bytes, blank and comment lines), an
+// item other than the tokenizer's rules give, a run that does not stop at
+// the first failing line, and everything fuzz_cmdline checks per item.
+#include <stdio.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "harness.h"
+#include "murv/murv.h"
+
+namespace {
+int scriptfd = -1;
+char scriptname[64];
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    harness_init();
+    // The script lives in memory; the reader opens it by name like any file.
+    scriptfd = memfd_create("murv-script", 0);
+    if (scriptfd < 0)
+        fail("memfd_create");
+    snprintf(scriptname, sizeof scriptname, "/proc/self/fd/%d", scriptfd);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (ftruncate(scriptfd, 0) != 0 || pwrite(scriptfd, data, size, 0) != (ssize_t)size)
+        fail("cannot write the script");
+    boardcfg cfg;
+    cfg.flags = 2;   // with the debug trace, so that its lines run too
+    harness_reset(cfg);
+
+    expectation e;
+    for (const std::string &line : model_script_lines(data, size))
+        for (const span &s : model_tokenize(line.c_str(), line.size())) {
+            e.items.push_back(line.substr(s.start, s.end - s.start));
+            e.at.push_back(nullptr);
+        }
+    expect_items(&e);
+    int rc = docmdfile(scriptname);
+    expect_items(nullptr);
+    check_item_sequence(e, rc, "docmdfile");
+
+    pages_expect_unchanged("after the script");
+    if (rc == 0)
+        check_end_of_run_commit();
+    harness_check_report();
+    return 0;
+}

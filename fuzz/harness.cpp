@@ -1,0 +1,569 @@
+// The fuzz harness: board image, models and oracles.  The models are written
+// from the rules of the command language, not from the program's code, so
+// that the two can disagree.
+#include "harness.h"
+
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "murv/murv.h"
+#include "qv5810io/qv5810io.h"
+#include "scsubs/scsubs.h"
+
+namespace {
+
+FILE *diag;                  // the real standard error
+uint8_t *gpio, *sysc;        // the two mapped register pages
+size_t pagesz;
+std::vector<uint8_t> snap_gpio, snap_sysc;
+char *report;                // what fout received, one input's worth
+size_t reportlen;
+expectation *expected;
+
+const off_t kImageSize = (off_t)0x80941000LL;
+
+// Register offsets inside their pages.
+const size_t kPwrcnt = 0x04, kClkset1 = 0x20, kClkset2 = 0x24, kChipid = 0x94;
+const size_t kPorthData = 0x40, kPorthDdr = 0x44;
+
+bool isws(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+uint32_t get32(const uint8_t *p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+void put32(uint8_t *p, uint32_t v) { memcpy(p, &v, 4); }
+
+// The command words, in the dispatcher's order, with the shortest name that
+// still selects each and whether it takes a field.
+enum word { ETHERNET, USB, DMA, IRDA, UART, CHIPID, CLKSET1, CLKSET2, WRITE, NONE };
+struct keyword {
+    const char *text;
+    size_t shortest;
+    bool field;
+};
+const keyword keywords[] = {
+    {"ethernet", 5, false}, {"usb", 3, false},    {"dma", 3, false},
+    {"irda", 4, false},     {"uart", 4, false},   {"chipid", 6, false},
+    {"clkset1", 7, true},   {"clkset2", 7, true}, {"write", 5, false},
+};
+
+word lookup(const std::string &name)
+{
+    for (int i = 0; i < NONE; i++) {
+        const keyword &k = keywords[i];
+        if (name.size() >= k.shortest && name.size() <= strlen(k.text) &&
+            strncasecmp(name.c_str(), k.text, name.size()) == 0)
+            return (word)i;
+    }
+    return NONE;
+}
+
+// One item as the dispatcher splits it: name up to ".", "=" or the end; a
+// "=" right after the name is stepped over; then a "." starts a field that
+// runs up to "=" or the end; the rest is the value.  The split also says
+// which of the cut separators stay cut afterwards: a "=" whose value is
+// empty (or that a field follows), a "." whose field reads empty once the
+// "=" before the value is back.
+struct split {
+    word kw;
+    std::string name, field, value;
+    std::vector<size_t> stay;   // offsets in the item that read NUL afterwards
+};
+
+split splititem(const std::string &it)
+{
+    size_t i = 0, n = it.size();
+    while (i < n && isws(it[i]))
+        i++;
+    size_t ns = i;
+    while (i < n && it[i] != '.' && it[i] != '=')
+        i++;
+    split s;
+    s.name = it.substr(ns, i - ns);
+    size_t eq1 = n, dot = n, eq2 = n;   // cut positions, n: not cut
+    if (i < n && it[i] == '=')
+        eq1 = i++;
+    if (i < n && it[i] == '.') {
+        dot = i++;
+        size_t fs = i;
+        while (i < n && it[i] != '=')
+            i++;
+        s.field = it.substr(fs, i - fs);
+        if (i < n)
+            eq2 = i++;
+    }
+    s.value = it.substr(i);
+    s.kw = lookup(s.name);
+    // The "=" just before a non-empty value is written back; the other stays.
+    size_t back = s.value.empty() ? n : i - 1;
+    if (eq1 < n && eq1 != back)
+        s.stay.push_back(eq1);
+    if (eq2 < n && eq2 != back)
+        s.stay.push_back(eq2);
+    // The field then reads up to the next NUL: empty only if nothing of it
+    // and no restored "=" follows the ".".
+    if (dot < n && s.field.empty() && !(eq2 < n && eq2 == back))
+        s.stay.push_back(dot);
+    return s;
+}
+
+int onoff(const std::string &v)
+{
+    if (strcasecmp(v.c_str(), "on") == 0)
+        return 1;
+    if (strcasecmp(v.c_str(), "off") == 0)
+        return 0;
+    return -1;
+}
+
+const char *const c1names[] = {"pll1_x2ipd", "pll1_x2fdb2", "pll1_x1fdb1", "pll1_ps", "fclkdiv",
+                               "hclkdiv",    "pclkdiv",     "nbyp1",       "smcrom"};
+const char *const c2names[] = {"pll2_x2ipd", "pll2_x2fdb2", "pll2_x1fdb1", "pll2_ps",
+                               "nbyp2",      "pll2_en",     "usbdiv"};
+
+bool oneof(const std::string &s, const char *const *names, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (s == names[i])
+            return true;
+    return false;
+}
+
+// A report line: empty, a comment, or a setting printed as a command item
+// that the dispatcher takes: a switch or write with on/off, or a clock
+// register field with a decimal number.
+bool reportline(const std::string &l)
+{
+    if (l.empty() || l[0] == '#')
+        return true;
+    size_t eq = l.find('=');
+    if (eq == std::string::npos)
+        return false;
+    std::string head = l.substr(0, eq), value = l.substr(eq + 1);
+    size_t dot = head.find('.');
+    std::string name = head.substr(0, dot);
+    word kw = lookup(name);
+    if (kw == NONE || name.size() != strlen(keywords[kw].text))
+        return false;
+    if (kw == CLKSET1 || kw == CLKSET2) {
+        if (dot == std::string::npos || value.empty() ||
+            value.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        std::string field = head.substr(dot + 1);
+        return kw == CLKSET1 ? oneof(field, c1names, 9) : oneof(field, c2names, 7);
+    }
+    return dot == std::string::npos && kw != DMA && kw != CHIPID && (value == "on" || value == "off");
+}
+
+// Which bits of a page byte an item may change: the clock words for an
+// explicit commit, a switch's one bit while writing is enabled.
+uint8_t allowedbits(bool syscon, size_t off, const split &s, int dummy0)
+{
+    bool nofield = s.field.empty();
+    if (syscon && s.value.empty() && strcasecmp(s.field.c_str(), "write") == 0) {
+        if (s.kw == CLKSET1 && off >= kClkset1 && off < kClkset1 + 4)
+            return 0xFF;
+        if (s.kw == CLKSET2 && off >= kClkset2 && off < kClkset2 + 4)
+            return 0xFF;
+    }
+    if (dummy0 != 0 || !nofield || s.value.empty())
+        return 0;
+    if (!syscon)
+        return s.kw == ETHERNET && off == kPorthData ? 0x04 : 0;
+    if (off != kPwrcnt + 3)
+        return 0;
+    switch (s.kw) {
+    case USB: return 0x10;    // PwrCnt bit 28
+    case UART: return 0x20;   // bit 29
+    case IRDA: return 0x80;   // bit 31
+    default: return 0;
+    }
+}
+
+void snapshot(std::vector<uint8_t> &to, const uint8_t *page)
+{
+    to.assign(page, page + pagesz);
+}
+
+// Checks the pages against the last snapshot, allowing the bits that the
+// item may change (no item: none).
+void checkpages(const char *what, const split *s, int dummy0)
+{
+    for (int pg = 0; pg < 2; pg++) {
+        const uint8_t *now = pg ? sysc : gpio;
+        const std::vector<uint8_t> &was = pg ? snap_sysc : snap_gpio;
+        if (memcmp(now, was.data(), pagesz) == 0)
+            continue;
+        for (size_t i = 0; i < pagesz; i++) {
+            uint8_t diff = (uint8_t)(now[i] ^ was[i]);
+            if (diff == 0)
+                continue;
+            uint8_t ok = s ? allowedbits(pg == 1, i, *s, dummy0) : 0;
+            if (diff & ~ok)
+                fail("%s: %s page byte 0x%02zx changed 0x%02x -> 0x%02x (dummy was %d)", what,
+                     pg ? "System Controller" : "GPIO", i, was[i], now[i], dummy0);
+        }
+    }
+    // A commit writes the working value, nothing else.
+    if (get32(sysc + kClkset1) != get32(snap_sysc.data() + kClkset1) &&
+        get32(sysc + kClkset1) != clkset1)
+        fail("%s: clkset1 written as 0x%08x, working value 0x%08x", what,
+             get32(sysc + kClkset1), clkset1);
+    if (get32(sysc + kClkset2) != get32(snap_sysc.data() + kClkset2) &&
+        get32(sysc + kClkset2) != clkset2)
+        fail("%s: clkset2 written as 0x%08x, working value 0x%08x", what,
+             get32(sysc + kClkset2), clkset2);
+}
+
+size_t reportsize()
+{
+    fflush(fout);
+    return reportlen;
+}
+
+// What a switch item must return, and the state of its bit afterwards
+// (-1: as before), given the board and the write mode when it ran.
+void switchoutcome(const split &s, int dummy0, int *rc, int *bit)
+{
+    *bit = -1;
+    if (s.value.empty()) {
+        *rc = 0;
+        return;
+    }
+    int want = onoff(s.value);
+    if (want < 0) {
+        *rc = 22;
+        return;
+    }
+    *rc = 0;
+    if (dummy0)
+        return;
+    if (s.kw == ETHERNET && !(gpio[kPorthDdr] & 0x04)) {
+        *rc = 5;   // line 2 of port H is an input: refused
+        return;
+    }
+    *bit = want;
+}
+
+int switchbit(word kw)
+{
+    switch (kw) {
+    case ETHERNET: return (gpio[kPorthData] >> 2) & 1;
+    case USB: return (get32(sysc + kPwrcnt) >> 28) & 1;
+    case UART: return (get32(sysc + kPwrcnt) >> 29) & 1;
+    case IRDA: return (get32(sysc + kPwrcnt) >> 31) & 1;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+void fail(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    fputs("\n*** murv fuzz finding: ", diag ? diag : stdout);
+    vfprintf(diag ? diag : stdout, fmt, ap);
+    fputs("\n", diag ? diag : stdout);
+    va_end(ap);
+    fflush(diag);
+    abort();
+}
+
+boardcfg parsecfg(const uint8_t *p, size_t n)
+{
+    boardcfg c;
+    uint32_t *words[] = {&c.pwrcnt, &c.clkset1, &c.clkset2, &c.chipid};
+    if (n >= 1)
+        c.flags = p[0];
+    for (size_t w = 0; w < 4; w++)
+        if (n >= 5 + 4 * w)
+            *words[w] = get32(p + 1 + 4 * w);
+    if (n >= 18)
+        c.porth_data = p[17];
+    if (n >= 19)
+        c.porth_ddr = p[18];
+    return c;
+}
+
+void harness_init(void)
+{
+    int d = dup(2);
+    diag = d >= 0 ? fdopen(d, "w") : nullptr;
+    if (!diag)
+        abort();
+    int fd = memfd_create("murv-board", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, kImageSize) != 0)
+        fail("cannot make the board image");
+    iofd = fd;
+    if (gpio_init() != 0 || syscon_init() != 0)
+        fail("cannot map the board image");
+    gpio = (uint8_t *)(uintptr_t)gpiopage;
+    sysc = (uint8_t *)(uintptr_t)sysconp;
+    pagesz = (size_t)getpagesize();
+    // The program's error lines are not looked at; sanitizer and libFuzzer
+    // reports go to descriptor 2 directly and stay visible.
+    FILE *null = fopen("/dev/null", "w");
+    if (!null)
+        fail("cannot open /dev/null");
+    stderr = null;
+    sys = "murv";
+}
+
+void harness_reset(const boardcfg &cfg)
+{
+    memset(gpio, 0xA5, pagesz);
+    memset(sysc, 0x5A, pagesz);
+    put32(sysc + kPwrcnt, cfg.pwrcnt);
+    put32(sysc + kClkset1, cfg.clkset1);
+    put32(sysc + kClkset2, cfg.clkset2);
+    put32(sysc + kChipid, cfg.chipid);
+    gpio[kPorthData] = cfg.porth_data;
+    gpio[kPorthDdr] = cfg.porth_ddr;
+
+    clkset1 = oldclkset1 = 0;
+    c1set = 0;
+    c1x2ipd = c1x2fbd = c1x1fbd = c1ps = fclkd = hclkd = pclkd = nbyp1 = smcrom = 0;
+    c1fo = hclk = 0;
+    clkset2 = oldclkset2 = 0;
+    c2set = 0;
+    c2x2ipd = c2x2fbd = c2x1fbd = c2ps = nbyp2 = pll2en = usbdiv = 0;
+    c2fo = 0;
+    dummy = (cfg.flags & 1) ? 0 : 1;
+    debug = (cfg.flags & 2) ? 1 : 0;
+    vflg = 0;
+
+    report = nullptr;
+    reportlen = 0;
+    fout = open_memstream(&report, &reportlen);
+    if (!fout)
+        fail("open_memstream");
+    pages_settle();
+}
+
+void harness_check_report(void)
+{
+    fclose(fout);
+    fout = nullptr;
+    std::string all(report, reportlen);
+    free(report);
+    report = nullptr;
+    if (!all.empty() && all.back() != '\n')
+        fail("report does not end with a newline");
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t nl = all.find('\n', at);
+        std::string l = all.substr(at, nl - at);
+        if (!reportline(l))
+            fail("report line is neither empty, a comment nor a command item: [%s]", l.c_str());
+        at = nl + 1;
+    }
+}
+
+void pages_settle(void)
+{
+    snapshot(snap_gpio, gpio);
+    snapshot(snap_sysc, sysc);
+}
+
+void pages_expect_unchanged(const char *where) { checkpages(where, nullptr, 1); }
+
+void check_end_of_run_commit(void)
+{
+    pages_settle();
+    int d = dummy;
+    split commit;   // as if the item clkset1.write ran, when writing is on
+    commit.kw = CLKSET1;
+    commit.field = "write";
+    syscon_exit();
+    checkpages("end-of-run commit", d == 0 ? &commit : nullptr, 1);
+    if (get32(sysc + kClkset2) != get32(snap_sysc.data() + kClkset2))
+        fail("end-of-run commit wrote clkset2");
+    pages_settle();
+}
+
+std::vector<span> model_tokenize(const char *l, size_t n)
+{
+    std::vector<span> items;
+    size_t i = 0;
+    for (;;) {
+        while (i < n && (isws(l[i]) || l[i] == '\\'))
+            i++;
+        if (i >= n)
+            return items;
+        char c = l[i];
+        size_t s, j;
+        if (c == '\'' || c == '"') {
+            s = j = i + 1;
+            while (j < n && l[j] != c)
+                j += (l[j] == '\\' && j + 1 < n) ? 2 : 1;
+        } else if (c == '(') {
+            s = j = i + 1;
+            int level = 1;
+            while (j < n) {
+                if (l[j] == '\\' && j + 1 < n) {
+                    j += 2;
+                    continue;
+                }
+                if (l[j] == '(')
+                    level++;
+                else if (l[j] == ')' && --level == 0)
+                    break;
+                j++;
+            }
+        } else {
+            s = j = i;
+            while (j < n && !isws(l[j]))
+                j += (l[j] == '\\' && j + 1 < n) ? 2 : 1;
+        }
+        items.push_back({s, j});
+        i = j < n ? j + 1 : j;
+    }
+}
+
+std::vector<std::string> model_script_lines(const uint8_t *data, size_t size)
+{
+    const size_t kBuf = 2048;   // the reader's line buffer: 2047 characters and a NUL
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    for (;;) {
+        // One command line: physical lines read as fgets reads them, into
+        // the room left, joined while they end in backslash-newline.
+        std::string buf;
+        size_t room = kBuf;
+        bool eof = false;
+        for (;;) {
+            if (pos >= size) {
+                eof = true;   // nothing to read: a continued line is dropped
+                break;
+            }
+            std::string chunk;
+            while (chunk.size() < room - 1 && pos < size) {
+                char c = (char)data[pos++];
+                chunk += c;
+                if (c == '\n')
+                    break;
+            }
+            std::string part = chunk.substr(0, strnlen(chunk.c_str(), chunk.size()));
+            if (part.empty() || part.back() != '\n') {
+                buf += part;
+                break;
+            }
+            part.pop_back();
+            if (part.empty() || part.back() != '\\') {
+                buf += part;
+                break;
+            }
+            part.back() = ' ';
+            buf += part;
+            room -= part.size();
+        }
+        if (eof)
+            return lines;
+        size_t p = 0;
+        while (p < buf.size() && isws(buf[p]))
+            p++;
+        if (p < buf.size() && buf[p] != '#')
+            lines.push_back(buf.substr(p));
+    }
+}
+
+void expect_items(expectation *e) { expected = e; }
+
+void check_item_sequence(const expectation &e, int rc, const char *what)
+{
+    if (e.failed_rc != 0) {
+        if (rc != e.failed_rc)
+            fail("%s returned %d after an item failed with %d", what, rc, e.failed_rc);
+    } else {
+        if (e.calls != e.items.size())
+            fail("%s ran %zu items, expected %zu (next: [%s])", what, e.calls, e.items.size(),
+                 e.items[e.calls].c_str());
+        if (rc != 0)
+            fail("%s returned %d with every item successful", what, rc);
+    }
+}
+
+// The dispatcher, observed: every item the tokenizer hands over passes
+// through here (the fuzz targets link with --wrap for docmd).
+extern "C" int __real__Z5docmdPc(char *item);
+extern "C" int __wrap__Z5docmdPc(char *item)
+{
+    std::string before(item);
+    if (expected) {
+        size_t k = expected->calls++;
+        if (expected->failed_rc != 0)
+            fail("item [%s] handed over after a failing item", item);
+        if (k >= expected->items.size())
+            fail("item %zu [%s] handed over; the line holds only %zu", k, item,
+                 expected->items.size());
+        if (before != expected->items[k])
+            fail("item %zu is [%s], expected [%s]", k, item, expected->items[k].c_str());
+        if (expected->at[k] && item != expected->at[k])
+            fail("item %zu [%s] is not cut in place", k, item);
+    }
+    split s = splititem(before);
+    int dummy0 = dummy;
+    checkpages("before an item", nullptr, 1);
+    size_t out0 = reportsize();
+
+    int rc = __real__Z5docmdPc(item);
+
+    // Cut in place and written back, but for the separators that stay cut.
+    std::string after = before;
+    for (size_t at : s.stay)
+        after[at] = '\0';
+    for (size_t i = 0; i < before.size(); i++)
+        if (item[i] != after[i])
+            fail("item [%s] reads [%s] afterwards (byte %zu is 0x%02x, expected 0x%02x)",
+                 before.c_str(), item, i, (uint8_t)item[i], (uint8_t)after[i]);
+    if (expected)
+        for (size_t at : s.stay)
+            expected->stay.push_back(item + at);
+    if (item[before.size()] != '\0')
+        fail("item [%s] runs past its end afterwards", before.c_str());
+
+    if (rc != 0 && rc != 5 && rc != 6 && rc != 22 && rc != 38)
+        fail("item [%s] returned %d", before.c_str(), rc);
+    bool rejected = s.kw == NONE || (!keywords[s.kw].field && !s.field.empty());
+    if (s.kw == NONE && rc != 38)
+        fail("item [%s] names no command but returned %d", before.c_str(), rc);
+    if (s.kw != NONE && rejected && rc != 22)
+        fail("item [%s] gives a field to %s but returned %d", before.c_str(), keywords[s.kw].text, rc);
+    if (rejected && reportsize() != out0)
+        fail("rejected item [%s] printed a report", before.c_str());
+    if (!rejected && (s.kw == DMA || s.kw == CHIPID) && rc != (s.value.empty() ? 0 : 5))
+        fail("item [%s] returned %d", before.c_str(), rc);
+    if (!rejected && (s.kw == ETHERNET || s.kw == USB || s.kw == IRDA || s.kw == UART)) {
+        int want_rc, want_bit;
+        switchoutcome(s, dummy0, &want_rc, &want_bit);
+        if (rc != want_rc)
+            fail("switch item [%s] returned %d, expected %d (dummy %d)", before.c_str(), rc, want_rc,
+                 dummy0);
+        if (want_bit >= 0 && switchbit(s.kw) != want_bit)
+            fail("switch item [%s] left its bit at %d", before.c_str(), switchbit(s.kw));
+    }
+
+    int want_dummy = dummy0;
+    if (s.kw == WRITE && s.field.empty() && onoff(s.value) >= 0)
+        want_dummy = onoff(s.value) ? 0 : 1;
+    if (dummy != want_dummy)
+        fail("item [%s] left dummy at %d, expected %d", before.c_str(), dummy, want_dummy);
+
+    checkpages(before.c_str(), rejected ? nullptr : &s, dummy0);
+    pages_settle();
+    if (expected && rc != 0)
+        expected->failed_rc = rc;
+    return rc;
+}
