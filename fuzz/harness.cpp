@@ -30,7 +30,7 @@ const off_t kImageSize = (off_t)0x80941000LL;
 const size_t kPwrcnt = 0x04, kClkset1 = 0x20, kClkset2 = 0x24, kChipid = 0x94;
 const size_t kPorthData = 0x40, kPorthDdr = 0x44;
 
-bool isws(char c)
+bool model_isws(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -84,7 +84,7 @@ struct split {
 split splititem(const std::string &it)
 {
     size_t i = 0, n = it.size();
-    while (i < n && isws(it[i]))
+    while (i < n && model_isws(it[i]))
         i++;
     size_t ns = i;
     while (i < n && it[i] != '.' && it[i] != '=')
@@ -398,7 +398,7 @@ std::vector<span> model_tokenize(const char *l, size_t n)
     std::vector<span> items;
     size_t i = 0;
     for (;;) {
-        while (i < n && (isws(l[i]) || l[i] == '\\'))
+        while (i < n && (model_isws(l[i]) || l[i] == '\\'))
             i++;
         if (i >= n)
             return items;
@@ -424,7 +424,7 @@ std::vector<span> model_tokenize(const char *l, size_t n)
             }
         } else {
             s = j = i;
-            while (j < n && !isws(l[j]))
+            while (j < n && !model_isws(l[j]))
                 j += (l[j] == '\\' && j + 1 < n) ? 2 : 1;
         }
         items.push_back({s, j});
@@ -472,7 +472,7 @@ std::vector<std::string> model_script_lines(const uint8_t *data, size_t size)
         if (eof)
             return lines;
         size_t p = 0;
-        while (p < buf.size() && isws(buf[p]))
+        while (p < buf.size() && model_isws(buf[p]))
             p++;
         if (p < buf.size() && buf[p] != '#')
             lines.push_back(buf.substr(p));

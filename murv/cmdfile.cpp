@@ -8,11 +8,6 @@
 #include "murv/murv.h"
 #include "scsubs/scsubs.h"
 
-static bool isws(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 char *getcmdline(char *buf, int size, FILE *in)
 {
     char *w = buf;

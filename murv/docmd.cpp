@@ -8,11 +8,6 @@
 
 namespace {
 
-bool isws(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 struct keyword {
     const char *word;
     size_t len;

@@ -8,6 +8,13 @@
 #define MURV_VERSION "0.1beta"
 #define MURV_LINE_MAX 2048
 
+// White space of command items and numbers: the C locale's six, spelt
+// out so that no locale can widen them.
+inline bool isws(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 extern const char *sys;     // program name for error and version lines
 extern int debug;           // -d: dispatcher and script trace
 extern int vflg;            // -v: verbose banner

@@ -6,12 +6,6 @@
 #include "murv/murv.h"
 #include "scsubs/scsubs.h"
 
-// The C locale's white space, spelt out so that no locale can widen it.
-static bool isws(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 int chkonoff(const char *text)
 {
     if (strcasecmp(text, "on") == 0)
