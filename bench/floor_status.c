@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a status program can do: open /dev/mem as murv does, map the
 // System Controller page and print one register (clkset1).
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What stdio alone costs a script run: reads the script a line at a time
 // with fgets, as murv does, and for each line puts the next chunk of the
 // captured report into stdout with fwrite and flushes it.  Chunks left when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a script run can write: replays a captured report with one
 // write() per recorded size, the sizes murv's own writes had.
 //

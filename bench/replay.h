@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the floor programs: a captured report and the sizes of the
 // write() calls that carried it, loaded before anything is timed.
 #ifndef REPLAY_H

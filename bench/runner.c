@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // runner - wall time of whole processes, contenders interleaved.
 //
 //   runner ROUNDS WARMUP NAME CMD [ARG...] [-- NAME CMD [ARG...]]...

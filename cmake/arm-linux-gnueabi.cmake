@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for the QV5810 (EP9301, ARM920T = ARMv4T) with Debian's
 # g++-arm-linux-gnueabi, dynamically linked against Debian's armel glibc.
 #

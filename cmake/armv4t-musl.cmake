@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Static build for the QV5810 (EP9301, ARM920T = ARMv4T): every instruction
 # in the binary, the C library and the compiler helpers included, is ARMv4T.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install layout: the program in sbin, since it needs the rights to open
 # /dev/mem; its manual page in section 8; the bash completion where
 # bash-completion loads it on demand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole scripts through the script reader: the input is the script file,
 // on the same in-memory board as fuzz_cmdline (default registers, dry run,
 // debug trace on).

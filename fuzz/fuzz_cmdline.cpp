@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One command line through the tokenizer and the dispatcher, every register
 // command live on an in-memory board.  The line is the input up to its first
 // NUL; bytes after it set the board (see boardcfg).

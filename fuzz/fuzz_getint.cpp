@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // getint and chkonoff against a model of the number rules, written here on
 // its own: same verdict, same number, the variable untouched and the
 // number-expected message on a failure, the text unchanged.  The input is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz harness: board image, models and oracles.  The models are written
 // from the rules of the command language, not from the program's code, so
 // that the two can disagree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared parts of the fuzz targets: an in-memory board, independent models
 // of the script reader's line joining, the tokenizer and the dispatcher's
 // item split, and the oracles that compare the program against them.

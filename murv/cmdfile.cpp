@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command script reader: lines from a file or standard input, cut into
 // items in place and handed to the dispatcher.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command dispatcher: one item name[.field][=value] to its command.
 #include <stdio.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // murv - show and change the QV5810/EP9301 power switches and clocks.
 //
 // Usage: murv [-v] [-w] [-d] [-h] [-i file] [-o file] [commands]

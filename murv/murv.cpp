@@ -1,32 +1,10 @@
-// Run state, the error reporter, the usage text and the status-all mode.
+// SPDX-License-Identifier: MIT
+// The usage text and the status-all mode.
 #include "murv/murv.h"
 
-#include <errno.h>
-#include <stdint.h>
 #include <stdio.h>
-#include <string.h>
 
 #include "scsubs/scsubs.h"
-
-const char *sys;
-int debug;
-int vflg;
-int dummy;
-const char *outfile;
-FILE *fout;
-
-static int reporterr;   // errno of the first failed report write, or 0
-
-int err_rpt(int code, const char *context)
-{
-    // Codes travel as signed 16-bit numbers.
-    int n = code & 0xFFFF;
-    if (n >= 0x8000)
-        n -= 0x10000;
-    if (n != 0)
-        fprintf(stderr, "[%s] %s : %s\n", sys, strerror(n), context);
-    return n;
-}
 
 int help(int code)
 {
@@ -58,18 +36,4 @@ int dostatusall(void)
     doclkset1("", "");
     doclkset2("", "");
     return dochipid("");
-}
-
-void flushreport(void)
-{
-    if (fflush(fout) == EOF && reporterr == 0)
-        reporterr = errno ? errno : EIO;
-}
-
-int reportstatus(void)
-{
-    flushreport();
-    if (reporterr == 0 && ferror(fout))
-        reporterr = EIO;
-    return reporterr;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The QV5810's optional analog-to-digital converter and its nine digital
 // I/O lines: lines 0..7 on GPIO port B, line 8 on bit 0 of port F.
 #include "qv5810io/qv5810io.h"

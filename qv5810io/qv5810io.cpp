@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register window and bit access for the EP930x System Controller and GPIO
 // blocks.  The only code of murv that touches a register.
 #include "qv5810io/qv5810io.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * qv5810io - board I/O layer of the QV5810 (Cirrus EP9301).
  *

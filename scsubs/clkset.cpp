@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock register editors: clkset1 (PLL1 and the processor and bus
 // clocks) and clkset2 (PLL2 and the USB host clock).
 //
@@ -9,7 +10,7 @@
 #include <stdio.h>
 #include <strings.h>
 
-#include "murv/murv.h"
+#include "murv/report.h"
 #include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register command handlers of murv: value parsing, write mode, power
 // switches, DMA and chip id status, and the two clock register editors.
 #ifndef SCSUBS_H

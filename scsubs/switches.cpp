@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Power switch commands (ethernet, usb, irda, uart) and the read-only
 // status commands dma and chipid.
 #include <stdint.h>
 #include <stdio.h>
 
-#include "murv/murv.h"
+#include "murv/report.h"
 #include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
 

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Value parsing shared by the register commands, and the write command.
 #include <stdint.h>
 #include <stdio.h>
 #include <strings.h>
 
-#include "murv/murv.h"
+#include "murv/report.h"
 #include "scsubs/scsubs.h"
 
 int chkonoff(const char *text)

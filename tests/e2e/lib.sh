@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2153 # E2E_FILE and the like are set by run
 # The case runner of the end-to-end tests, sourced by tests/e2e/run.
 #

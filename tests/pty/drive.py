@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Drives a program on a pseudo-terminal as a co-process.
 
     drive.py INPUT -- COMMAND...

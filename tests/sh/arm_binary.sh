@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What murv links and, in an ARM build, what it is built for.
 #
 # Every build: murv needs the C library alone (no libstdc++, libgcc_s or

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Faults of the run's surroundings, each with its exact error line and exit
 # status: closed standard streams, a report that cannot be written or
 # opened, a device the kernel refuses to map.

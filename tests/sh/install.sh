@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # "cmake --install" puts the program, its manual page and its bash
 # completion where a Debian-style prefix expects them, unchanged.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The interactive prompt on a real terminal: a pty made by the driver, the
 # program answered at each prompt, never timed.
 #   interactive.sh BUILD-DIR MURV [EMULATOR...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Long scripts on the simulated board: 100,000 lines, 10 MB of mixed lines
 # read to the end (long physical lines, continuations, quoting, CRLF), and
 # 10 MB of random bytes.  No crash, the exit status the script's first

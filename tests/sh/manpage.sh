@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The manual page renders without a single warning, has the sections a
 # section 8 page needs, and documents every command word and every clock
 # register field, no more and no fewer.

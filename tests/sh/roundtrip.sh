@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A saved report replays: status-all's report of one board, run as a
 # script with writing enabled on a fresh board, fails nowhere and leaves
 # the switches and clkset1 as the first board had them.

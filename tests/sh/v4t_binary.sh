@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The static ARMv4T build (cmake/armv4t-musl.cmake): murv is one static
 # binary, ARMv4T throughout (the C library and compiler helpers included), at
 # most 64 KiB stripped, and it runs on an ARMv4T core model.

@@ -1,5 +1,6 @@
-// The script tokenizer on its own: a recording dispatcher stands in for
-// the real one, so the test sees exactly the items it is handed.
+// SPDX-License-Identifier: MIT
+// The script tokenizer on its own: a recording dispatcher linked in place
+// of the real one, so the test sees exactly the items it is handed.
 #include <stdio.h>
 #include <string.h>
 
@@ -9,26 +10,14 @@
 #include "gtest/gtest.h"
 #include "murv/murv.h"
 
-int debug;
-FILE *fout;
 static std::vector<std::string> items;
 static const char *failon;   // the item the stand-in dispatcher rejects, if any
-static std::vector<std::string> errors;
 
 int docmd(char *item)
 {
     items.push_back(item);
     return failon && strcmp(failon, item) == 0 ? 38 : 0;
 }
-
-int err_rpt(int code, const char *context)
-{
-    if (code)
-        errors.push_back(context);
-    return code;
-}
-
-int dowrite(const char *) { return 0; }
 
 namespace {
 
@@ -75,12 +64,15 @@ TEST(Tokenizer, SampleLines)
 TEST(Tokenizer, FailingItemStopsTheLine)
 {
     items.clear();
-    errors.clear();
+    sys = "murv";
     failon = "xyz";
     char line[] = "usb 'xyz' irda";
+    testing::internal::CaptureStderr();
     EXPECT_EQ(docmdline(line), 38);
+    std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(items, (std::vector<std::string>{"usb", "xyz"}));
-    EXPECT_EQ(errors, (std::vector<std::string>{"xyz"}));
+    // The stand-in prints nothing itself: this is the tokenizer's own line.
+    EXPECT_EQ(err, std::string("[murv] ") + strerror(38) + " : xyz\n");
     EXPECT_STREQ(line, "usb 'xyz' irda");
     failon = nullptr;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter and the digital I/O lines on the board image.
 //
 // The converter's control byte and its result share one physical address,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A board image for unit tests: a sparse file whose byte offsets are
 // physical addresses, opened once per test process and handed to the I/O
 // layer through iofd, so no /dev/mem is needed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Captures the report stream and standard error of the code under test.
 #ifndef TEST_CAPTURE_H
 #define TEST_CAPTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dispatcher: how an item is cut, traced, matched and written back.
 #include <string.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading command lines: continuation, long lines, line ends.
 #include <stdio.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The register window on a board image: bit operations, switches, whole
 // registers and the descriptor's life.
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number and on/off parsing, and the write command.
 #include <string>
 

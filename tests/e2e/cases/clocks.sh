@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # The clock register editors on the reset board: clkset1 0x03959cd7
 # (pll1_x2ipd 23, pll1_x2fdb2 38, pll1_x1fdb1 19, every other field 1) and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # End-to-end cases of the front end: options, run modes, the dispatcher,
 # error lines and exit statuses.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Command scripts from a file and from standard input.
 # t NAME ARGS STDOUT STDERR STATUS [KEY=VALUE...]   (see lib.sh)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Write mode, power switches, DMA clock bits and chip id.
 # t NAME ARGS STDOUT STDERR STATUS [KEY=VALUE...]   (see lib.sh)
