@@ -48,7 +48,9 @@ const clkfield c1fields[] = {
     {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, "clkset1.pll1_x2fdb2=%d\n", PLAIN},
     {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, "clkset1.pll1_x1fdb1=%d\n", PLAIN},
     {"pll1_ps", &c1ps, 16, 2, 3, "clkset1.pll1_ps=%d\n", PLAIN},
-    {"fclkdiv", &fclkd, 25, 3, 7, "# Fclk = fout/%d\nclkset1.fclkdiv=%d\n", POW2},
+    // Fclk divides by 1, 2, 4, 8 or 16; codes 5..7 are reserved.  A register
+    // holding one is shown as it is, a command setting one refused.
+    {"fclkdiv", &fclkd, 25, 3, 4, "# Fclk = fout/%d\nclkset1.fclkdiv=%d\n", POW2},
     {"hclkdiv", &hclkd, 20, 3, 7, "# Hclk = fout/%d\nclkset1.hclkdiv=%d\n", HDIV},
     {"pclkdiv", &pclkd, 18, 2, 3, "# Pclk = Hclk/%d\nclkset1.pclkdiv=%d\n", POW2},
     {"nbyp1", &nbyp1, 23, 1, 1, "clkset1.nbyp1=%d\n", PLAIN},
@@ -93,9 +95,17 @@ int pllout(int x2ipd, int x2fbd, int x1fbd, int ps)
     return n / d;
 }
 
+// The PLL output that feeds the dividers.  With its nbyp bit clear a PLL is
+// bypassed and the dividers run straight from the oscillator; PLL2 with
+// pll2_en clear is stopped and gives no clock at all.
 void freqs1(void)
 {
-    c1fo = pllout(c1x2ipd, c1x2fbd, c1x1fbd, c1ps);
+    if (nbyp1) {
+        c1fo = pllout(c1x2ipd, c1x2fbd, c1x1fbd, c1ps);
+    } else {
+        fputs("# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n", fout);
+        c1fo = kRefKHz;
+    }
     int fclk = c1fo / (1 << fclkd);
     hclk = c1fo / hdiv[hclkd];
     int pclk = hclk / (1 << pclkd);
@@ -105,7 +115,15 @@ void freqs1(void)
 
 void freqs2(void)
 {
-    c2fo = pllout(c2x2ipd, c2x2fbd, c2x1fbd, c2ps);
+    if (!nbyp2) {
+        fputs("# pll2 bypassed (nbyp2=0): clocks from the 14746KHz oscillator\n", fout);
+        c2fo = kRefKHz;
+    } else if (!pll2en) {
+        fputs("# pll2 disabled (pll2_en=0): no USB host clock\n", fout);
+        c2fo = 0;
+    } else {
+        c2fo = pllout(c2x2ipd, c2x2fbd, c2x1fbd, c2ps);
+    }
     fprintf(fout, "# pll2 Fout=%dKHz   USBclk=%dKHz\n", c2fo, c2fo / (usbdiv + 1));
 }
 

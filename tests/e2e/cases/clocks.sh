@@ -19,6 +19,7 @@ C1UNCH=$'#\n# clkset1=0x03959cd7 and is unchanged\n'"$F1"
 NEW1PS2=$'#\n# new clkset1=0x03969cd7\n'
 NOT=$'#  ....has NOT been actioned.\n'
 DONE=$'#  ....has been actioned.\n'
+BYP1=$'# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n'
 
 t c1-bare               'clkset1' "${C1LOAD}${C1FIELDS}${C1UNCH}${C1UNCH}" '' 0
 t c1-ps2-dry            'clkset1.pll1_ps=2' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${NOT}${F1PS2}" '' 0
@@ -34,7 +35,7 @@ t c1-failed-run         '-w clkset1.pll1_ps=2 xyz' "${C1LOAD}clkset1.pll1_ps=2"$
     $'[murv] Function not implemented : xyz\n' 38
 # The whole value without a read: compared against 0, so always "new".
 t c1-whole              'clkset1=0x03969cd7' "$(c1fields 23 38 19 2 1 2 1 2 1 2 1 1)"$'\n'"${NEW1PS2}${NOT}${F1PS2}${NEW1PS2}${NOT}${F1PS2}" '' 0
-t c1-zero-w             '-w clkset1=0' "$(c1fields 0 0 0 0 0 1 0 1 0 1 0 0)"$'\n'"#"$'\n'"# clkset1=0x00000000 and is unchanged"$'\n'"$(c1freq 14746 14746 14746 14746)"$'\n#\n# clkset1=0x00000000 and is unchanged\n'"$(c1freq 14746 14746 14746 14746)"$'\n' '' 0
+t c1-zero-w             '-w clkset1=0' "$(c1fields 0 0 0 0 0 1 0 1 0 1 0 0)"$'\n'"#"$'\n'"# clkset1=0x00000000 and is unchanged"$'\n'"${BYP1}$(c1freq 14746 14746 14746 14746)"$'\n#\n# clkset1=0x00000000 and is unchanged\n'"${BYP1}$(c1freq 14746 14746 14746 14746)"$'\n' '' 0
 t c1-whole-bad          'clkset1=zz' '' $'"zz" number expected\n[murv] Invalid argument : clkset1=zz\n' 22
 # clkset1.write writes at once, even in a dry run; the end-of-run report
 # then calls the value new again.
@@ -47,11 +48,31 @@ t c1-one-field          'clkset1.pll1_ps' "${C1LOAD}clkset1.pll1_ps=1"$'\n'"${C1
 t c1-unknown-field      'clkset1.pll1_fbd=3' "${C1LOAD}${C1UNCH}" '' 0
 t c1-write-with-value   'clkset1.write=1' "${C1LOAD}${C1UNCH}" '' 0
 t c1-hclkdiv3           'clkset1.hclkdiv=3' "${C1LOAD}# Hclk = fout/5"$'\n'"clkset1.hclkdiv=3"$'\n#\n# new clkset1=0x03b59cd7\n'"${NOT}$(c1freq 239622 119811 47924 23962)"$'\n' '' 0
-t c1-fclkdiv7           'clkset1.fclkdiv=7' "${C1LOAD}# Fclk = fout/128"$'\n'"clkset1.fclkdiv=7"$'\n#\n# new clkset1=0x0f959cd7\n'"${NOT}$(c1freq 239622 1872 119811 59905)"$'\n' '' 0
+t c1-fclkdiv4           'clkset1.fclkdiv=4' "${C1LOAD}# Fclk = fout/16"$'\n'"clkset1.fclkdiv=4"$'\n#\n# new clkset1=0x09959cd7\n'"${NOT}$(c1freq 239622 14976 119811 59905)"$'\n' '' 0
+# Fclk divider codes 5..7 are reserved: refused as commands, but a register
+# that holds one is shown as it is and can still be edited or set whole.
+t c1-reserved-shown     'clkset1' $'\n# clkset1=0x0f959cd7\n'"$(c1fields 23 38 19 1 7 128 1 2 1 2 1 1)"$'\n#\n# clkset1=0x0f959cd7 and is unchanged\n'"$(c1freq 239622 1872 119811 59905)"$'\n#\n# clkset1=0x0f959cd7 and is unchanged\n'"$(c1freq 239622 1872 119811 59905)"$'\n' '' 0 \
+    poke='clkset1=0x0f959cd7'
+t c1-reserved-edit      '-w clkset1.pll1_ps=2' $'\n# clkset1=0x0f959cd7\nclkset1.pll1_ps=2\n#\n# new clkset1=0x0f969cd7\n'"${DONE}$(c1freq 119811 936 59905 29952)"$'\n' '' 0 \
+    poke='clkset1=0x0f959cd7' peek='clkset1=0x0f969cd7'
+t c1-reserved-whole     '-w clkset1=0x0d959cd7' "$(c1fields 23 38 19 1 6 64 1 2 1 2 1 1)"$'\n#\n# new clkset1=0x0d959cd7\n'"${NOT}$(c1freq 239622 3744 119811 59905)"$'\n#\n# new clkset1=0x0d959cd7\n'"${DONE}$(c1freq 239622 3744 119811 59905)"$'\n' '' 0 \
+    peek='clkset1=0x0d959cd7'
+
+# PLL1 bypassed: the dividers run from the oscillator.  Listing, field edits
+# into and out of the bypass, a whole value.
+C1BYP=$'\n# clkset1=0x077b3de1\n'
+F1BYP="${BYP1}$(c1freq 14746 1843 460 115)"$'\n'
+t c1-bypass-shown       'clkset1' "${C1BYP}$(c1fields 1 47 7 3 3 8 7 32 2 4 0 1)"$'\n#\n# clkset1=0x077b3de1 and is unchanged\n'"${F1BYP}"$'#\n# clkset1=0x077b3de1 and is unchanged\n'"${F1BYP}" '' 0 \
+    poke='clkset1=0x077B3DE1'
+t c1-bypass-into        '-w clkset1.nbyp1=0' "${C1LOAD}clkset1.nbyp1=0"$'\n#\n# new clkset1=0x03159cd7\n'"${DONE}${BYP1}$(c1freq 14746 7373 7373 3686)"$'\n' '' 0 \
+    peek='clkset1=0x03159cd7'
+t c1-bypass-out         '-w clkset1.nbyp1=1' "${C1BYP}clkset1.nbyp1=1"$'\n#\n# new clkset1=0x07fb3de1\n'"${DONE}$(c1freq 353904 44238 11059 2764)"$'\n' '' 0 \
+    poke='clkset1=0x077B3DE1' peek='clkset1=0x07fb3de1'
+t c1-bypass-whole       'clkset1=0x077B3DE1' "$(c1fields 1 47 7 3 3 8 7 32 2 4 0 1)"$'\n#\n# new clkset1=0x077b3de1\n'"${NOT}${F1BYP}"$'#\n# new clkset1=0x077b3de1\n'"${NOT}${F1BYP}" '' 0
 t c1-whole-max          'clkset1=0xffffffff' "$(c1fields 31 63 31 3 7 128 7 32 3 8 1 1)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 921 3686 460)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 921 3686 460)"$'\n' '' 0
 
 # Out of range or not a number: 22, nothing changes.
-for bad in pll1_ps=4 fclkdiv=8 hclkdiv=8 pclkdiv=4 nbyp1=2 smcrom=2 pll1_x2ipd=32 pll1_x2fdb2=64 pll1_x1fdb1=32; do
+for bad in pll1_ps=4 fclkdiv=5 fclkdiv=6 fclkdiv=7 fclkdiv=8 hclkdiv=8 pclkdiv=4 nbyp1=2 smcrom=2 pll1_x2ipd=32 pll1_x2fdb2=64 pll1_x1fdb1=32; do
     t "c1-range-$bad" "-w clkset1.$bad" "$C1LOAD" "[murv] Invalid argument : clkset1.$bad"$'\n' 22
 done
 t c1-negative           '-w clkset1.pll1_ps=-1' "$C1LOAD" $'"-1" number expected\n[murv] Invalid argument : clkset1.pll1_ps=-1\n' 22
@@ -70,16 +91,27 @@ C2UNCH=$'#\n# clkset2=0x300c6273 and is unchanged\n# pll2 Fout=191698KHz   USBcl
 NEW2U7=$'#\n# new clkset2=0x700c6273\n'
 F2U7=$'# pll2 Fout=191698KHz   USBclk=23962KHz\n'
 U7=$'# USBCLK = Fout/8 Hz\nclkset2.usbdiv=7\n'
+BYP2=$'# pll2 bypassed (nbyp2=0): clocks from the 14746KHz oscillator\n'
+OFF2=$'# pll2 disabled (pll2_en=0): no USB host clock\n# pll2 Fout=0KHz   USBclk=0KHz\n'
 
 t c2-bare               'clkset2' "${C2LOAD}$(c2fields 19 19 12 0 1 1 3)"$'\n'"${C2UNCH}" '' 0
 t c2-usbdiv7-write      'clkset2.usbdiv=7 clkset2.write' "${C2LOAD}${U7}${NEW2U7}${DONE}${F2U7}" '' 0 \
     peek='clkset2=0x700c6273'
 # No end-of-run commit for clkset2, not even with writing enabled.
 t c2-usbdiv7-w          '-w clkset2.usbdiv=7' "${C2LOAD}${U7}" '' 0
-t c2-pll2en             'clkset2.pll2_en=0 clkset2' "${C2LOAD}clkset2.pll2_en=0"$'\n'"$(c2fields 19 19 12 0 1 0 3)"$'\n#\n# new clkset2=0x30086273\n'"${NOT}# pll2 Fout=191698KHz   USBclk=47924KHz"$'\n' '' 0
+t c2-pll2en             'clkset2.pll2_en=0 clkset2' "${C2LOAD}clkset2.pll2_en=0"$'\n'"$(c2fields 19 19 12 0 1 0 3)"$'\n#\n# new clkset2=0x30086273\n'"${NOT}${OFF2}" '' 0
 t c2-pll2en-back        'clkset2.pll2_en=0 clkset2.pll2_en=1 clkset2.write' "${C2LOAD}clkset2.pll2_en=0"$'\n'"clkset2.pll2_en=1"$'\n'"${C2UNCH}" '' 0
-t c2-nbyp2              'clkset2.nbyp2=0 clkset2.write' "${C2LOAD}clkset2.nbyp2=0"$'\n#\n# new clkset2=0x30046273\n'"${DONE}# pll2 Fout=191698KHz   USBclk=47924KHz"$'\n' '' 0 \
+t c2-nbyp2              'clkset2.nbyp2=0 clkset2.write' "${C2LOAD}clkset2.nbyp2=0"$'\n#\n# new clkset2=0x30046273\n'"${DONE}${BYP2}"$'# pll2 Fout=14746KHz   USBclk=3686KHz\n' '' 0 \
     peek='clkset2=0x30046273'
+# Bypassed, PLL2's enable plays no part; stopped, there is no USB clock.
+t c2-bypass-shown       'clkset2' $'\n# clkset2=0x30006273\n'"$(c2fields 19 19 12 0 0 0 3)"$'\n#\n# clkset2=0x30006273 and is unchanged\n'"${BYP2}"$'# pll2 Fout=14746KHz   USBclk=3686KHz\n' '' 0 \
+    poke='clkset2=0x30006273'
+t c2-bypass-out         'clkset2.nbyp2=1 clkset2.write' $'\n# clkset2=0x30046273\nclkset2.nbyp2=1\n#\n# new clkset2=0x300c6273\n'"${DONE}# pll2 Fout=191698KHz   USBclk=47924KHz"$'\n' '' 0 \
+    poke='clkset2=0x30046273' peek='clkset2=0x300c6273'
+t c2-disabled-whole     'clkset2=0x70086273 clkset2.write' "${C2LOAD}$(c2fields 19 19 12 0 1 0 7)"$'\n#\n# new clkset2=0x70086273\n'"${NOT}${OFF2}"$'#\n# new clkset2=0x70086273\n'"${DONE}${OFF2}" '' 0 \
+    peek='clkset2=0x70086273'
+t c2-disabled-out       'clkset2.pll2_en=1 clkset2.write' $'\n# clkset2=0x30086273\nclkset2.pll2_en=1\n#\n# new clkset2=0x300c6273\n'"${DONE}# pll2 Fout=191698KHz   USBclk=47924KHz"$'\n' '' 0 \
+    poke='clkset2=0x30086273' peek='clkset2=0x300c6273'
 t c2-usbdiv15           '-w clkset2.usbdiv=15' "$C2LOAD" $'[murv] Invalid argument : clkset2.usbdiv=15\n' 22
 t c2-shows-15           'clkset2.usbdiv' $'\n# clkset2=0xf00c6273\n# USBCLK = Fout/16 Hz\nclkset2.usbdiv=15\n' '' 0 \
     poke='clkset2=0xf00c6273'

@@ -281,7 +281,9 @@ C1_ONE=$'clkset1.pll1_x2ipd=1\nclkset1.pll1_x2fdb2=0\nclkset1.pll1_x1fdb1=0\nclk
 C1_ONE+=$'# Fclk = fout/1\nclkset1.fclkdiv=0\n# Hclk = fout/1\nclkset1.hclkdiv=0\n'
 C1_ONE+=$'# Pclk = Hclk/1\nclkset1.pclkdiv=0\nclkset1.nbyp1=0\nclkset1.smcrom=0\n'
 C1_ONE_NOT=$'#\n# new clkset1=0x00000001\n#  ....has NOT been actioned.\n'
-C1_ONE_NOT+=$'# pll1 Fout=7373KHz   Fclk=7373KHz   (processor clock)\n#      Hclk=7373KHz   Pclk=7373KHz\n'
+# nbyp1 is 0 in this value: PLL1 is bypassed and the clocks come from the oscillator.
+C1_ONE_NOT+=$'# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n'
+C1_ONE_NOT+=$'# pll1 Fout=14746KHz   Fclk=14746KHz   (processor clock)\n#      Hclk=14746KHz   Pclk=14746KHz\n'
 t 'clkset1=1: value, no field'      'clkset1=1'  "$C1_ONE$C1_ONE_NOT$C1_ONE_NOT"  ''  0
 t 'chipid=1 runs dochipid (5)'      'chipid=1'  '' \
     $'chipid: cannot write to this register\n'"$E_EIO"$'chipid=1\n'  5

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// The frequencies the clock editors leave in c1fo, hclk and c2fo: the
+// clocks the chip runs, with a bypassed PLL passing the oscillator through
+// and a stopped PLL2 giving no clock.
+#include <stdint.h>
+
+#include "board.h"
+#include "capture.h"
+#include "gtest/gtest.h"
+#include "scsubs/scsubs.h"
+
+namespace {
+
+struct Clk1Case {
+    uint32_t reg;
+    int fout, hclk;
+};
+
+TEST(ClockFrequencies, Clkset1)
+{
+    const Clk1Case cases[] = {
+        {0x03959CD7, 239622, 119811},  // reset value, PLL1 running
+        {0x03159CD7, 14746, 7373},     // the same with nbyp1 = 0
+        {0x077B3DE1, 14746, 460},      // bypassed; the PLL would give 353904
+        {0x07FB3DE1, 353904, 11059},
+        {0x00000000, 14746, 14746},
+    };
+    for (const Clk1Case &c : cases) {
+        board_reset();
+        board_poke32(CLKSET1, c.reg);
+        c1set = 0;
+        Report rep;
+        EXPECT_EQ(doclkset1("", ""), 0);
+        EXPECT_EQ(c1fo, c.fout) << std::hex << c.reg;
+        EXPECT_EQ(hclk, c.hclk) << std::hex << c.reg;
+    }
+}
+
+struct Clk2Case {
+    uint32_t reg;
+    int fout;
+};
+
+TEST(ClockFrequencies, Clkset2)
+{
+    const Clk2Case cases[] = {
+        {0x300C6273, 191698},  // nbyp2 1, pll2_en 1
+        {0x30046273, 14746},   // nbyp2 0: bypassed
+        {0x30006273, 14746},   // bypassed: the enable plays no part
+        {0x30086273, 0},       // nbyp2 1, pll2_en 0: stopped
+    };
+    for (const Clk2Case &c : cases) {
+        board_reset();
+        board_poke32(CLKSET2, c.reg);
+        c2set = 0;
+        Report rep;
+        EXPECT_EQ(doclkset2("", ""), 0);
+        EXPECT_EQ(c2fo, c.fout) << std::hex << c.reg;
+    }
+}
+
+TEST(ClockFrequencies, ReservedFclkDividersRefused)
+{
+    for (const char *v : {"5", "6", "7"}) {
+        board_reset();
+        board_poke32(CLKSET1, 0x03959CD7);
+        c1set = 0;
+        Report rep;
+        EXPECT_EQ(doclkset1("fclkdiv", v), 22) << v;
+        EXPECT_EQ(clkset1, 0x03959CD7u) << v;
+        EXPECT_EQ(fclkd, 1) << v;
+    }
+    board_reset();
+    board_poke32(CLKSET1, 0x03959CD7);
+    c1set = 0;
+    Report rep;
+    EXPECT_EQ(doclkset1("fclkdiv", "4"), 0);
+    EXPECT_EQ(clkset1, 0x09959CD7u);
+}
+
+}  // namespace
