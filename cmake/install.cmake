@@ -1,13 +1,61 @@
 # SPDX-License-Identifier: MIT
-# Install layout: the program in sbin, since it needs the rights to open
-# /dev/mem; its manual page in section 8; the bash completion where
-# bash-completion loads it on demand.
+# Install layout, under CMAKE_INSTALL_PREFIX (and DESTDIR) with the
+# GNUInstallDirs names:
+#   sbin/murv                                  the program: it needs the rights to open /dev/mem
+#   share/man/man8/murv.8                      its manual page, with the version of VERSION
+#   share/bash-completion/completions/murv     loaded by bash-completion on demand
+#   lib/libqv5810io.a                          the board I/O layer, for other programs
+#   include/qv5810io/qv5810io.h                its header, for C and C++
+#   lib/pkgconfig/qv5810io.pc                  pkg-config
+#   lib/cmake/qv5810io/                        find_package(qv5810io): qv5810io::qv5810io
+# "cmake --install <build> --strip" strips the program.
 #
 #   include(cmake/install.cmake)   # from the top-level CMakeLists.txt
 include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
 
 install(TARGETS murv RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/murv.8
+
+# The page carries the version in its title line.
+configure_file(${PROJECT_SOURCE_DIR}/doc/murv.8 ${PROJECT_BINARY_DIR}/doc/murv.8 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/doc/murv.8
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/murv
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+# The board I/O layer.  It is compiled as C++ but needs nothing of the C++
+# run time (no exceptions, no RTTI, no new), so a C program links it with
+# the C compiler driver alone.
+set_target_properties(qv5810io PROPERTIES PUBLIC_HEADER qv5810io/qv5810io.h)
+target_include_directories(qv5810io INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+install(TARGETS qv5810io EXPORT qv5810ioTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qv5810io)
+
+set(QV5810IO_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/qv5810io)
+install(EXPORT qv5810ioTargets NAMESPACE qv5810io:: DESTINATION ${QV5810IO_CMAKEDIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/qv5810ioConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/qv5810ioConfig.cmake INSTALL_DESTINATION ${QV5810IO_CMAKEDIR})
+# 0.x: a newer minor version may change the interface.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/qv5810ioConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/qv5810ioConfig.cmake ${PROJECT_BINARY_DIR}/qv5810ioConfigVersion.cmake
+  DESTINATION ${QV5810IO_CMAKEDIR})
+
+# pkg-config wants the prefix the files end up under, which "cmake --install
+# --prefix" may change after configuration: the file is written at install
+# time, from a template that has everything else filled in.
+foreach(d LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${d}}")
+    set(QV5810IO_PC_${d} "${CMAKE_INSTALL_${d}}")
+  else()
+    set(QV5810IO_PC_${d} "\${prefix}/${CMAKE_INSTALL_${d}}")
+  endif()
+endforeach()
+set(QV5810IO_PREFIX "@QV5810IO_PREFIX@")   # left for the install step
+configure_file(${PROJECT_SOURCE_DIR}/cmake/qv5810io.pc.in ${PROJECT_BINARY_DIR}/qv5810io.pc.in @ONLY)
+install(CODE "
+  set(QV5810IO_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/qv5810io.pc.in\" \"${PROJECT_BINARY_DIR}/qv5810io.pc\" @ONLY)
+")
+install(FILES ${PROJECT_BINARY_DIR}/qv5810io.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -2,6 +2,7 @@
 // murv - show and change the QV5810/EP9301 power switches and clocks.
 //
 // Usage: murv [-v] [-w] [-d] [-h] [-i file] [-o file] [commands]
+//        murv --help | --version
 //   -o, -output file   append the report to file
 //   -i, -input file    run the command script in file ("-" or none: stdin)
 //   -v verbose, -d debug trace, -w enable writing, -h help
@@ -41,6 +42,15 @@ static void mapfail(int rc, const char *what)
     exit(n);
 }
 
+// Exit status of --help and --version: theirs, unless their text could not
+// be written (murv --version >/dev/full).
+static int endstdout(int code)
+{
+    if (fflush(stdout) != 0 || ferror(stdout))
+        return err_rpt(errno, "stdout");
+    return code;
+}
+
 int main(int argc, char **argv)
 {
     holdstdfds();
@@ -58,6 +68,13 @@ int main(int argc, char **argv)
     while (ai < argc && argv[ai][0] == '-') {
         const char *s = argv[ai++] + 1;
         size_t len = strlen(s);
+        // The two long options of every tool, as whole arguments only.
+        if (strcmp(s, "-help") == 0)
+            exit(endstdout(help(0)));
+        if (strcmp(s, "-version") == 0) {
+            printf("%s %s\n", sys, MURV_VERSION);
+            exit(endstdout(0));
+        }
         if (len >= 1 && len <= 6 && strncmp(s, "output", len) == 0) {
             if (ai >= argc)
                 break;   // a trailing -o has no effect

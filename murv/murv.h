@@ -6,8 +6,8 @@
 #include <stdio.h>
 
 #include "murv/report.h"
+#include "murv/version.h"
 
-#define MURV_VERSION "0.1beta"
 #define MURV_LINE_MAX 2048
 
 int help(int code);

@@ -50,7 +50,9 @@ check "off on"  "murv usb="  murv usb =
 check "off on"  "murv -w usb=o"  murv -w usb = o
 check "off"  "murv ether=of"  murv ether = of
 check ""  "murv clkset1.pll1_ps="  murv clkset1.pll1_ps =
-check "-d -h -i -input -o -output -v -w"  "murv -"  murv -
+check "--help --version -d -h -i -input -o -output -v -w"  "murv -"  murv -
+check "--help --version"  "murv --"  murv --
+check "--version"  "murv -w --v"  murv -w --v
 check "-i -input"  "murv -d -i"  murv -d -i
 # Options end at the first command item.
 check ""  "murv usb -"  murv usb -

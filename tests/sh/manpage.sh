@@ -1,14 +1,16 @@
 # SPDX-License-Identifier: MIT
-# The manual page renders without a single warning, has the sections a
-# section 8 page needs, and documents every command word and every clock
-# register field, no more and no fewer.
+# The manual page, as the build configures and installs it, renders without
+# a single warning, carries the version of the file VERSION, has the
+# sections a section 8 page needs, and documents every option, every
+# command word and every clock register field, no more and no fewer.
 #
 #   bash tests/sh/manpage.sh <build-dir> <murv-path>
 #
 # Needs groff (Debian: groff-base); man (man-db) is used when present.
 set -u
 
-page=$(cd "$(dirname "$0")/../.." && pwd)/doc/murv.8
+top=$(cd "$(dirname "$0")/../.." && pwd)
+page=$1/doc/murv.8
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
@@ -33,6 +35,12 @@ if command -v lexgrog >/dev/null; then
   lexgrog "$page" >/dev/null 2>&1 || bad "lexgrog cannot parse the NAME section"
 fi
 
+# The title line names the one version; nothing is left unconfigured.
+version=$(head -n 1 "$top/VERSION")
+th=$(grep '^\.TH ' "$page")
+[[ $th == ".TH MURV 8 "*" \"murv $version\" "* ]] || bad "title line [$th] does not name murv $version"
+! grep -n '@[A-Za-z_]*@' "$page" || bad "placeholders left in $page"
+
 for s in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "SCRIPT SYNTAX" "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
   grep -qx "\.SH $s" "$page" || bad "no section $s"
 done
@@ -54,6 +62,7 @@ same() { # <what> <expected, one line> <found, newline separated>
   [ "$found" = "$2" ] || bad "$1: expected [$2], page has [$found]"
 }
 
+same "options" "-o -i -h --help --version -d -v -w -" "$(tags '.SH OPTIONS' | sed 's/\\-/-/g')"
 same "command words" "chipid clkset1 clkset2 dma ethernet irda uart usb write" "$(tags '.SH COMMANDS' | sort)"
 same "clkset1 fields" \
   "clkset1.pll1_x2ipd clkset1.pll1_x2fdb2 clkset1.pll1_x1fdb1 clkset1.pll1_ps clkset1.fclkdiv clkset1.hclkdiv clkset1.pclkdiv clkset1.nbyp1 clkset1.smcrom" \

@@ -187,6 +187,37 @@ t '-wo: context -o'                 '-wo rep'  "$HELP"  "$E_EINVAL"$'-o\n'"$VERS
 t '-vi: context -i'                 '-vi s'  "$HELP"  "$E_EINVAL"$'-i\n'"$VERSION"  22  mk:s=$'usb\n'
 t '-q -h: q fails first'            '-q -h'  "$HELP"  "$E_EINVAL"$'-q\n'"$VERSION"  22
 
+# The two long options, recognised only as whole option arguments: --help
+# is help with exit status 0, --version one line on standard output.  Both
+# end the program before anything is opened or mapped.
+MURV_V=$'murv 0.1beta\n'
+t '--help'                          '--help'  "$HELP"  "$VERSION"  0
+t '--help needs no /dev/mem'        '--help'  "$HELP"  "$VERSION"  0  sim='--no-mem'
+t '-w --help'                       '-w --help usb=off'  "$HELP"  "$VERSION"  0
+t '--help ends the options'         '--help -z'  "$HELP"  "$VERSION"  0
+t '--version'                       '--version'  "$MURV_V"  ''  0
+t '--version needs no /dev/mem'     '--version'  "$MURV_V"  ''  0  sim='--no-mem'
+t '-v --version: no banner'         '-v --version'  "$MURV_V"  ''  0
+t '--version ends the options'      '--version -z usb'  "$MURV_V"  ''  0
+t '--version creates no report file' '-o rep --version'  "$MURV_V"  ''  0  nofile=rep
+t '--version, then -h: not reached' '--version -h'  "$MURV_V"  ''  0
+t '-h, then --version: not reached' '-h --version'  "$HELP"  "$VERSION"  255
+t 'started as qv: --version'        '--version'  $'qv 0.1beta\n'  ''  0  sim='--name qv'
+t 'started as qv: --help'           '--help'  "${HELP/Usage:   murv/Usage:   qv}" \
+    $'# qv version 0.1beta\n'  0  sim='--name qv'
+# Anything else beginning with "--" is still the letter "-".
+t '--helpx: context --'             '--helpx'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22
+t '--hel: context --'               '--hel'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22
+t '--version=1: context --'         '--version=1'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22
+t '--VERSION: context --'           '--VERSION'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22
+t '-version: a letter group'        '-version'  "$HELP"  "$E_EINVAL"$'-e\n'"$VERSION"  22
+t '-help: h first'                  '-help'  "$HELP"  "$VERSION"  255
+# After a command item, or as the file of -o or -i, they are no options.
+t 'usb --version: an item (38)'     'usb --version'  "$USB_ON"  "$E_ENOSYS"$'--version\n'  38
+t '-o --help: a file named --help'  '-o --help usb'  ''  ''  0  file:--help="$USB_ON"
+t '-i --version: a script named --version' \
+    '-i --version'  "$USB_ON"  ''  0  mk:--version=$'usb\n'
+
 t '-o appends, never truncates'     '-o rep usb'  ''  ''  0 \
     mk:rep=$'earlier report\nline 2\n'  file:rep=$'earlier report\nline 2\n'"$USB_ON"
 t '-o creates a missing file'       '-o rep usb irda'  ''  ''  0  file:rep="$USB_ON$IRDA_OFF"
