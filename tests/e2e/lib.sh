@@ -16,14 +16,15 @@
 #   KEY=VALUE options, in any order:
 #   in=TEXT          standard input (default: empty), read from a file
 #   pipe=1           standard input through a pipe instead of from a file
-#   tty=1            standard input from a terminal (a pty, through
-#                    script(1)), for interactive mode; standard output and
-#                    error still go to files and are compared exactly.  The
-#                    terminal's line discipline echoes the input on the
-#                    terminal, not on murv's stdout, and sends an end of
-#                    file after the last line of TEXT.  TEXT must end with
-#                    a newline: a partial last line would swallow the end
-#                    of file, and the case would hang until its timeout
+#   tty=1            standard input from a terminal, for interactive mode:
+#                    TEXT is typed on it (pty.py), then an end of file.
+#                    Standard output and error still go to files
+#   tty='in out err' the streams to put on the terminal, any of the three
+#                    (tty=1 is tty=in).  The terminal does not echo; what
+#                    murv writes to it is compared with STDOUT when "out"
+#                    is on it, else with STDERR.  With both "out" and "err"
+#                    on it, STDOUT holds both, interleaved as shown, and
+#                    STDERR is ''
 #   poke='R=V ...'   registers set on the fresh board before the run; R is
 #                    a register name (`tools/simboard --regs`, at its own
 #                    width) or an address (32 bits)
@@ -43,9 +44,9 @@
 #
 # murv runs with the case's scratch directory as its working directory, so
 # relative names in ARGS, mk:, file: and nofile: all mean files there.
-# Each case has its own board image and directory, and cases run several at
-# a time (E2E_JOBS), so no case may depend on another.  All case files are
-# sourced into one shell: a file defines the variables it uses itself.
+# Each case has its own board image and directory, so no case depends on
+# another.  Each case file is a test of its own (ctest runs them in
+# parallel): a file defines the variables it uses itself.
 # A case is given up after 60 seconds (exit status 124).
 #
 # The fresh board holds the reset values of tools/simboard (simboard -h):
@@ -60,12 +61,8 @@ e2e_begin() {
     E2E_FAIL=0
     E2E_SKIP=0
     E2E_N=0
-    E2E_NEXT=1
-    E2E_RUNNING=0
-    E2E_JOBS=${E2E_JOBS:-$(nproc 2>/dev/null || echo 2)}
-    ((E2E_JOBS >= 1)) || E2E_JOBS=1
     declare -gA E2E_SEEN=() E2E_REG_ADDR=() E2E_REG_WIDTH=()
-    local n a w
+    local n a w page
     while read -r n a w; do
         [[ $n == name ]] && continue
         E2E_REG_ADDR[$n]=$a
@@ -79,11 +76,14 @@ e2e_begin() {
     else
         trap 'rm -rf -- "$E2E_TMP"' EXIT
     fi
+    # The fresh board, made once and copied for every case.
+    local -a dump=()
+    for page in "${E2E_PAGES[@]}"; do dump+=(--dump "$page"); done
+    "$SIMBOARD" --image "$E2E_TMP/fresh.img" --reset "${dump[@]}" >"$E2E_TMP/fresh.regs" ||
+        { echo "e2e: cannot make a board image"; exit 1; }
 }
 
 e2e_end() {
-    wait
-    e2e_collect all
     if ((E2E_SKIP)); then
         echo "$E2E_PASS passed, $E2E_FAIL failed, $E2E_SKIP skipped"
     else
@@ -113,29 +113,25 @@ e2e_reg() {
     ((reg_value < 1 << reg_width))
 }
 
-# e2e_diff LABEL EXPECTED_FILE ACTUAL_FILE: 0 when equal, else prints a diff
-e2e_diff() {
-    cmp -s -- "$2" "$3" && return 0
+# e2e_check LABEL EXPECTED_FILE ACTUAL_FILE: on a difference clears `ok` and
+# adds a diff to `report`, both locals of e2e_run_case
+e2e_check() {
+    cmp -s -- "$2" "$3" && return
     local context=3
     [[ $1 == registers ]] && context=1
-    diff -U "$context" --label "expected $1" --label "actual $1" -- "$2" "$3" | sed "s/^/    /"
-    return 1
+    ok=0
+    report+=$'\n'$(diff -U "$context" --label "expected $1" --label "actual $1" -- "$2" "$3" | sed "s/^/    /")
 }
 
-# e2e_check LABEL EXPECTED_FILE ACTUAL_FILE: on a difference clears `ok` and
-# adds the diff to `report`, both locals of the calling t
-e2e_check() {
-    local d
-    if ! d=$(e2e_diff "$@"); then
-        ok=0
-        report+=$'\n'$d
-    fi
+# e2e_bad TEXT: a case that cannot run as written
+e2e_bad() {
+    echo "e2e: $E2E_FILE: $*" >&2
+    E2E_FAIL=$((E2E_FAIL + 1))
 }
 
 t() {
     if (($# < 5)); then
-        echo "e2e: $E2E_FILE: case \"${1:-}\" needs NAME ARGS STDOUT STDERR STATUS" >&2
-        E2E_FAIL=$((E2E_FAIL + 1))
+        e2e_bad "case \"${1:-}\" needs NAME ARGS STDOUT STDERR STATUS"
         return
     fi
     local name=$1 args=$2 want_out=$3 want_err=$4 want_rc=$5
@@ -146,8 +142,7 @@ t() {
     local -a mk_names=() mk_texts=() file_names=() file_texts=() nofiles=()
     for kv; do
         if [[ $kv != *=* ]]; then
-            echo "e2e: $E2E_FILE: case \"$name\": \"$kv\" is not KEY=VALUE" >&2
-            E2E_FAIL=$((E2E_FAIL + 1))
+            e2e_bad "case \"$name\": \"$kv\" is not KEY=VALUE"
             return
         fi
         key=${kv%%=*}
@@ -158,15 +153,13 @@ t() {
         file:?*) file_names+=("${key#file:}") file_texts+=("$val") ;;
         nofile) nofiles+=("$val") ;;
         *)
-            echo "e2e: $E2E_FILE: case \"$name\": unknown key \"$key\"" >&2
-            E2E_FAIL=$((E2E_FAIL + 1))
+            e2e_bad "case \"$name\": unknown key \"$key\""
             return ;;
         esac
     done
 
     if [[ -n ${E2E_SEEN[$name]:-} ]]; then
-        echo "e2e: $E2E_FILE: case name \"$name\" is used twice" >&2
-        E2E_FAIL=$((E2E_FAIL + 1))
+        e2e_bad "case name \"$name\" is used twice"
         return
     fi
     E2E_SEEN[$name]=1
@@ -175,8 +168,12 @@ t() {
 
     local -a argv simopts
     if ! eval "argv=($args)" || ! eval "simopts=($sim)"; then
-        echo "e2e: $E2E_FILE: case \"$name\": ARGS or sim= are not valid shell words" >&2
-        E2E_FAIL=$((E2E_FAIL + 1))
+        e2e_bad "case \"$name\": ARGS or sim= are not valid shell words"
+        return
+    fi
+    [[ $tty == 1 ]] && tty=in
+    if [[ -n $tty && ! ${tty//,/ } =~ ^\ *((in|out|err)\ *)+$ ]]; then
+        e2e_bad "case \"$name\": tty= wants 1 or some of in, out and err, not \"$tty\""
         return
     fi
     local w list rv reg_addr reg_width reg_value
@@ -184,8 +181,7 @@ t() {
         for list in poke$w peek$w; do
             for rv in ${!list}; do
                 e2e_reg "$rv" "$w" && continue
-                echo "e2e: $E2E_FILE: case \"$name\": $list: \"$rv\" is not REGISTER=VALUE, or the value does not fit" >&2
-                E2E_FAIL=$((E2E_FAIL + 1))
+                e2e_bad "case \"$name\": $list: \"$rv\" is not REGISTER=VALUE, or the value does not fit"
                 return
             done
         done
@@ -200,42 +196,34 @@ t() {
     local dir=$E2E_TMP/$E2E_N
     local work=$dir/work img=$dir/board.img
     mkdir -p "$work" && chmod 0755 "$dir" "$work" || exit 1
-    printf "%s (%s)\n" "$name" "$E2E_FILE" >"$dir/name"
-
-    # The case runs in the background, E2E_JOBS at a time; its verdict is
-    # printed in the order of the cases.
-    e2e_run_case >"$dir/verdict" 2>&1 &
-    E2E_RUNNING=$((E2E_RUNNING + 1))
-    if ((E2E_RUNNING >= E2E_JOBS)); then
-        wait -n
-        E2E_RUNNING=$((E2E_RUNNING - 1))
+    if e2e_run_case; then
+        E2E_PASS=$((E2E_PASS + 1))
+        [[ ${E2E_VERBOSE:-} ]] && echo "pass: $name"
+    else
+        E2E_FAIL=$((E2E_FAIL + 1))
     fi
-    e2e_collect
+    [[ ${E2E_KEEP:-} ]] || rm -rf -- "$dir"
 }
 
-# e2e_result pass|fail: the last step of a case; renamed into place, so that
-# e2e_collect never reads a half-written result
-e2e_result() {
-    echo "$1" >"$dir/result.new" && mv -f "$dir/result.new" "$dir/result"
-}
-
-# e2e_run_case: the body of a case, run in a subshell that sees the locals
-# of t.  Prints the case's report and ends by writing "pass" or "fail" to
-# $dir/result.
+# e2e_run_case: the body of a case, run in the scope of t, whose locals it
+# reads.  Prints the report of a failing case; the status is the verdict.
 e2e_run_case() {
     # The fresh board, with the case's registers on top.
-    local -a setup=(--image "$img" --reset)
-    local rv
+    local -a setup=()
+    local rv page
     for rv in $poke; do setup+=(--poke "$rv"); done
     for rv in $poke8; do setup+=(--poke8 "$rv"); done
     for rv in $poke16; do setup+=(--poke16 "$rv"); done
-    local page
-    for page in "${E2E_PAGES[@]}"; do setup+=(--dump "$page"); done
-    if ! "$SIMBOARD" "${setup[@]}" >"$dir/regs.before" 2>"$dir/setup.err"; then
-        echo "FAIL: $name ($E2E_FILE): the board could not be set up:"
-        sed 's/^/    /' "$dir/setup.err"
-        e2e_result fail
-        return
+    cp --sparse=always -- "$E2E_TMP/fresh.img" "$img" || exit 1
+    if ((${#setup[@]} == 0)); then
+        cp -- "$E2E_TMP/fresh.regs" "$dir/regs.before"
+    else
+        for page in "${E2E_PAGES[@]}"; do setup+=(--dump "$page"); done
+        if ! "$SIMBOARD" --image "$img" "${setup[@]}" >"$dir/regs.before" 2>"$dir/setup.err"; then
+            echo "FAIL: $name ($E2E_FILE): the board could not be set up:"
+            sed 's/^/    /' "$dir/setup.err"
+            return 1
+        fi
     fi
     local i
     for i in "${!mk_names[@]}"; do
@@ -244,19 +232,17 @@ e2e_run_case() {
     done
     printf '%s' "$in" >"$dir/in"
 
-    # The run.
+    # The run.  On a terminal, what murv shows there stands for the stream
+    # it is compared with.
     local -a cmd=("$SIMBOARD" --image "$img" --murv "$MURV")
     [[ -n $EMULATOR ]] && cmd+=(--emulator "$EMULATOR")
     cmd+=("${simopts[@]}" -- "${argv[@]}")
-    local rc
+    local rc screen=$dir/out
     if [[ -n $tty ]]; then
-        local line
-        printf -v line '%q ' "${cmd[@]}"
-        (cd "$work" && timeout -k 5 "$E2E_TIMEOUT" script -qec \
-            "$line >$(printf %q "$dir/out") 2>$(printf %q "$dir/err")" /dev/null \
-            <"$dir/in" >"$dir/tty.log" 2>&1)
-        rc=$?
-    elif [[ -n $pipe ]]; then
+        [[ " ${tty//,/ } " == *" out "* ]] || screen=$dir/err
+        cmd=(python3 "$E2E_DIR/pty.py" "$tty" "$screen" -- "${cmd[@]}")
+    fi
+    if [[ -n $pipe ]]; then
         # shellcheck disable=SC2002 # the pipe is the point
         (cd "$work" && cat "$dir/in" | timeout -k 5 "$E2E_TIMEOUT" "${cmd[@]}" >"$dir/out" 2>"$dir/err")
         rc=$?
@@ -266,10 +252,12 @@ e2e_run_case() {
     fi
 
     # The registers afterwards, and what they should be: the words of the
-    # pages as before the run, with the case's peeks put in.
-    local -a want_regs extra=()
-    local a v word idx shift_ mask w list p
+    # pages as before the run, with the case's peeks put in; peeks outside
+    # those pages on lines of their own.
+    local -a want_regs after=() extra=()
+    local a n word idx shift_ mask w list p
     mapfile -t want_regs <"$dir/regs.before"
+    for page in "${E2E_PAGES[@]}"; do after+=(--dump "$page"); done
     for w in "" 8 16; do
         list=peek$w
         for rv in ${!list}; do
@@ -286,20 +274,20 @@ e2e_run_case() {
                 printf -v 'want_regs[idx]' '0x%08x=0x%08x' "$word" \
                     $(((${a#*=} & ~mask) | ((reg_value << shift_) & mask)))
             else
-                extra+=("$reg_width $reg_addr $reg_value")
+                printf -v a "0x%08x=0x%0$((reg_width / 4))x" "$reg_addr" "$reg_value"
+                want_regs+=("$a")
+                printf -v a '0x%08x=' "$reg_addr"
+                extra+=("$a")
+                after+=("--peek${reg_width#32}" "$reg_addr")
             fi
         done
     done
     printf '%s\n' "${want_regs[@]}" >"$dir/regs.want"
-    local -a after=(--image "$img")
-    for page in "${E2E_PAGES[@]}"; do after+=(--dump "$page"); done
-    "$SIMBOARD" "${after[@]}" >"$dir/regs.got" 2>&1
-    # Peeks outside those pages, one line each.
-    for p in "${extra[@]}"; do
-        read -r w a v <<<"$p"
-        printf "0x%08x=0x%0$((w / 4))x\n" "$a" "$v" >>"$dir/regs.want"
-        printf '0x%08x=%s\n' "$a" "$("$SIMBOARD" --image "$img" "--peek${w#32}" "$a" 2>&1)" >>"$dir/regs.got"
-    done
+    local -a got
+    mapfile -t got < <("$SIMBOARD" --image "$img" "${after[@]}" 2>&1)
+    n=$((${#E2E_PAGES[@]} * 1024))
+    for i in "${!extra[@]}"; do got[n + i]=${extra[i]}${got[n + i]:-}; done
+    printf '%s\n' "${got[@]}" >"$dir/regs.got"
 
     # The verdict.
     local ok=1 report=''
@@ -330,51 +318,19 @@ e2e_run_case() {
             report+=$'\n'"    file $i: exists, but should not"
         fi
     done
+    ((ok)) && return 0
 
-    if ((ok)); then
-        echo "pass: $name"
-        e2e_result pass
-    else
-        echo "FAIL: $name ($E2E_FILE)"
-        # How to run it by hand on the default image.
-        local shown='' o
-        for o in "${setup[@]:3}"; do
-            [[ $o == --dump ]] && break
-            printf -v shown '%s %q' "$shown" "$o"
-        done
-        echo "    board: tools/simboard --reset$shown"
-        printf -v shown ' %q' "${simopts[@]}" -- "${argv[@]}"
-        echo "    run:   tools/simboard$shown"
-        [[ ${E2E_KEEP:-} ]] && echo "    in:    $work"
-        printf '%s\n' "${report#$'\n'}"
-        e2e_result fail
-    fi
-}
-
-# e2e_collect [all]: counts and prints the verdicts of the finished cases, in
-# case order, up to the first that is still running ("all": every case; one
-# that left no result counts as failed)
-e2e_collect() {
-    local dir result
-    while ((E2E_NEXT <= E2E_N)); do
-        dir=$E2E_TMP/$E2E_NEXT
-        if [[ -e $dir/result ]]; then
-            read -r result <"$dir/result"
-        elif [[ ${1:-} == all ]]; then
-            result=lost
-        else
-            return
-        fi
-        case $result in
-        pass)
-            E2E_PASS=$((E2E_PASS + 1))
-            [[ ${E2E_VERBOSE:-} ]] && cat "$dir/verdict" ;;
-        *)
-            E2E_FAIL=$((E2E_FAIL + 1))
-            cat "$dir/verdict"
-            [[ $result == lost ]] && echo "FAIL: $(<"$dir/name"): the case ended without a verdict" ;;
-        esac
-        [[ ${E2E_KEEP:-} ]] || rm -rf -- "$dir"
-        E2E_NEXT=$((E2E_NEXT + 1))
+    echo "FAIL: $name ($E2E_FILE)"
+    # How to run it by hand on the default image.
+    local shown='' o
+    for o in "${setup[@]}"; do
+        [[ $o == --dump ]] && break
+        printf -v shown '%s %q' "$shown" "$o"
     done
+    echo "    board: tools/simboard --reset$shown"
+    printf -v shown ' %q' "${simopts[@]}" -- "${argv[@]}"
+    echo "    run:   tools/simboard$shown"
+    [[ ${E2E_KEEP:-} ]] && echo "    in:    $work"
+    printf '%s\n' "${report#$'\n'}"
+    return 1
 }
