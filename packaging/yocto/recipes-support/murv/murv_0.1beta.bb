@@ -1,0 +1,27 @@
+# SPDX-License-Identifier: MIT
+SUMMARY = "Show and change the power switches and PLL clocks of the QV5810 board"
+DESCRIPTION = "murv reads, decodes and on request changes the EP9301 registers \
+of the QV5810 board that switch the Ethernet PHY, USB host, IrDA and UART baud \
+clock and that set the PLL clocks (clkset1, clkset2), through /dev/mem. \
+It also provides the board I/O library libqv5810io for other programs."
+SECTION = "console/utils"
+LICENSE = "MIT"
+LIC_FILES_CHKSUM = "file://LICENSE;md5=62a7c2bf00044019c9ed07ca900362b7"
+
+# The release archive of murv's tools/release (dist/murv-${PV}.tar.gz),
+# kept in files/ beside this recipe; or point SRC_URI at your own server
+# (with its sha256sum from the release's SHA256SUMS) or at the git tree.
+SRC_URI = "file://murv-${PV}.tar.gz"
+S = "${WORKDIR}/murv-${PV}"
+
+# Only the EP930x has these registers.
+COMPATIBLE_HOST = "arm.*-linux.*"
+
+inherit cmake bash-completion
+
+# No tests on the target, and no GoogleTest needed; warnings stay warnings.
+EXTRA_OECMAKE = "-DBUILD_TESTING=OFF"
+
+# murv itself in ${PN}, the manual page in ${PN}-doc, the completion in
+# ${PN}-bash-completion; the header, pkg-config file and CMake package in
+# ${PN}-dev and libqv5810io.a in ${PN}-staticdev, by the default rules.

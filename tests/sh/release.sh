@@ -1,0 +1,80 @@
+# SPDX-License-Identifier: MIT
+# tools/release into a scratch directory: exactly the source archive, the
+# board binary and SHA256SUMS, named with the version of VERSION; the sums
+# check; the archive is byte for byte the commit's git archive; the binary is
+# a stripped static ARMv4T executable that answers --version on an ARMv4T
+# core model and runs on the simulated board.
+#
+#   bash tests/sh/release.sh <build-dir> <murv-path>
+#
+# Runs in the static ARMv4T build (whose configuration found the musl for
+# ARMv4T), like v4t_binary.sh; exits 77 in the others, and in a source tree
+# that is no git checkout.  Needs git, qemu-user, binutils.
+set -u
+
+build=$1
+top=$(cd "$(dirname "$0")/../.." && pwd)
+if ! grep -q '^MURV_MUSL_V4T_DIR:' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "SKIP: not a static ARMv4T build"
+  exit 77
+fi
+if ! git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
+  echo "SKIP: $top is not a git checkout"
+  exit 77
+fi
+musl=$(sed -n 's/^MURV_MUSL_V4T_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+version=$(git -C "$top" show HEAD:VERSION | head -n 1)
+name=murv-$version
+dist=$tmp/dist
+if ! MURV_MUSL_V4T=$musl "$top/tools/release" -o "$dist" >"$tmp/release.log" 2>&1; then
+  echo "FAIL: tools/release:"; cat "$tmp/release.log"; exit 1
+fi
+
+got=$(cd "$dist" && ls -A | tr '\n' ' ')
+[ "$got" = "SHA256SUMS $name-armv4t $name.tar.gz " ] || bad "dist holds [$got]"
+
+# The sums: both files, and they check.
+listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort | tr '\n' ' ')
+[ "$listed" = "$name-armv4t $name.tar.gz " ] || bad "SHA256SUMS lists [$listed]"
+(cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || bad "SHA256SUMS does not check"
+
+# The archive is the commit's tree, under murv-<version>/.
+git -C "$top" archive --format=tar --prefix="$name/" HEAD >"$tmp/want.tar"
+if ! gzip -dc "$dist/$name.tar.gz" >"$tmp/got.tar"; then
+  bad "$name.tar.gz is no gzip file"
+elif ! cmp -s "$tmp/want.tar" "$tmp/got.tar"; then
+  bad "$name.tar.gz is not git archive of HEAD"
+fi
+tar -tzf "$dist/$name.tar.gz" "$name/LICENSE" "$name/VERSION" >/dev/null 2>&1 ||
+  bad "the archive has no $name/LICENSE or $name/VERSION"
+
+# The binary.
+bin=$dist/$name-armv4t
+elf=$(readelf -hlSA "$bin" 2>&1)
+grep -q '^ *Machine: *ARM$' <<<"$elf" || bad "$name-armv4t is not an ARM binary"
+grep -q '^ *Type: *EXEC ' <<<"$elf" || bad "$name-armv4t is not a (non-PIE) executable"
+! grep -q '^ *INTERP ' <<<"$elf" || bad "$name-armv4t asks for a dynamic loader"
+grep -q '^ *Tag_CPU_arch: *v4T$' <<<"$elf" || bad "$name-armv4t is not tagged v4T"
+! grep -q ' \.symtab ' <<<"$elf" || bad "$name-armv4t is not stripped"
+size=$(stat -c %s "$bin")
+[ "$size" -le 65536 ] || bad "$name-armv4t is $size bytes, more than 65536"
+# Copied to the board as murv, it is murv.
+ln -s "$bin" "$tmp/murv"
+out=$(qemu-arm -cpu ti925t "$tmp/murv" --version 2>&1)
+rc=$?
+[ $rc = 0 ] && [ "$out" = "murv $version" ] || bad "murv --version on ti925t: exit $rc, [$out]"
+out=$("$top/tools/simboard" --image "$tmp/board.img" --murv "$bin" --emulator "qemu-arm -cpu ti925t" usb irda 2>&1)
+rc=$?
+[ $rc = 0 ] && [ "$out" = $'USB=on\nIRDA=off' ] || bad "the release binary on the simulated board: exit $rc, [$out]"
+
+# dist/ is no part of the tree.
+git -C "$top" check-ignore -q dist/x || bad "dist/ is not ignored by git"
+
+[ $fail = 0 ] && echo "release: ok ($name-armv4t, $size bytes stripped)"
+exit $fail
