@@ -61,7 +61,7 @@ static char *itemend(char *p, char **start)
 int docmdline(char *line)
 {
     if (debug)
-        fprintf(stderr, "cmdline:%s:\n", line);
+        rline(stderr).text("cmdline:").text(line).text(":\n").put();
     char *p = line;
     for (;;) {
         while (isws(*p) || *p == '\\')
@@ -94,7 +94,7 @@ int docmdfile(const char *name)
     static char line[MURV_LINE_MAX];
 
     if (debug)
-        fprintf(stderr, "processing cmd file: %s\n", name);
+        rline(stderr).text("processing cmd file: ").text(name).text("\n").put();
     FILE *in;
     bool interactive = false;
     if (strcmp(name, "-") == 0) {

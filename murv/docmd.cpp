@@ -70,7 +70,14 @@ int docmd(char *item)
     const char *fieldtext = field ? field : "";
 
     if (debug)
-        fprintf(stderr, "cmd:%s  n=%d  p=%s  p2=%s  s=%s\n", item, (int)n, name, fieldtext, value);
+        rline(stderr)
+            .text("cmd:").text(item)
+            .text("  n=").dec((int)n)
+            .text("  p=").text(name)
+            .text("  p2=").text(fieldtext)
+            .text("  s=").text(value)
+            .text("\n")
+            .put();
 
     int rc;
     const keyword *k = lookup(name, n);

@@ -37,8 +37,11 @@ static void mapfail(int rc, const char *what)
 {
     int n = err_rpt(rc, what);
     if (rc == EPERM)
-        fprintf(stderr, "[%s] the kernel refuses to map this I/O page: boot with iomem=relaxed, "
-                        "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n", sys);
+        rline(stderr)
+            .text("[").text(sys)
+            .text("] the kernel refuses to map this I/O page: boot with iomem=relaxed, "
+                  "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n")
+            .put();
     exit(n);
 }
 
@@ -114,8 +117,8 @@ int main(int argc, char **argv)
     setvbuf(fout, reportbuf, _IOFBF, sizeof reportbuf);
 
     if (vflg) {
-        fprintf(stderr, "# %s version %s\n", sys, MURV_VERSION);
-        fprintf(stderr, "# Output File is \"%s\"\n", shown);
+        rline(stderr).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
+        rline(stderr).text("# Output File is \"").text(shown).text("\"\n").put();
     }
     fflush(stderr);
 
@@ -126,8 +129,8 @@ int main(int argc, char **argv)
     if (rc != 0)
         mapfail(rc, "Could Not initialise SysCon pointers.");
     if (vflg) {
-        fprintf(stderr, "# GPIO pointers initialised \n");
-        fprintf(stderr, "# SysCon pointers initialised \n");
+        fputs("# GPIO pointers initialised \n", stderr);
+        fputs("# SysCon pointers initialised \n", stderr);
     }
     fflush(stderr);
 

@@ -8,19 +8,19 @@
 
 int help(int code)
 {
-    fprintf(stderr, "# %s version %s\n", sys, MURV_VERSION);
+    rline(stderr).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
     fputs("\nmurv - command line program to turn on/off parts of the QV5810/EP9301\n"
           "       and to alter things like the CPU freq.\n\n", stdout);
-    printf("Usage:   %s [-v] [-w] [-i file] [-o file] [commands]\n\n"
-           " -v    verbose flag\n"
-           " -w    commit changes specified in commands\n\n"
-           "This program is dangerous! It can change many system registers\n"
-           "that control the way the EP930x processor and its subsystems operate.\n"
-           "The program can read and decode many of system registers, using names\n"
-           "as used in the Cirrus EP930x user manual. It is urged that this program\n"
-           "be used in conjunctionwith the processor user manual - available from\n"
-           "Cirrus web site.\n",
-           sys);
+    rline(stdout).text("Usage:   ").text(sys).text(" [-v] [-w] [-i file] [-o file] [commands]\n\n").put();
+    fputs(" -v    verbose flag\n"
+          " -w    commit changes specified in commands\n\n"
+          "This program is dangerous! It can change many system registers\n"
+          "that control the way the EP930x processor and its subsystems operate.\n"
+          "The program can read and decode many of system registers, using names\n"
+          "as used in the Cirrus EP930x user manual. It is urged that this program\n"
+          "be used in conjunctionwith the processor user manual - available from\n"
+          "Cirrus web site.\n",
+          stdout);
     return code;
 }
 

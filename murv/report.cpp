@@ -15,6 +15,72 @@ FILE *fout;
 
 static int reporterr;   // errno of the first failed report write, or 0
 
+void rline::spill(void)
+{
+    if (p_ != buf_)
+        fwrite(buf_, 1, (size_t)(p_ - buf_), to_);
+    p_ = buf_;
+}
+
+void rline::put(void) { spill(); }
+
+rline &rline::text(const char *s)
+{
+    char *p = p_;
+    char *end = buf_ + sizeof buf_;
+    for (char c; (c = *s) != '\0'; s++) {
+        if (p == end) {
+            p_ = p;
+            spill();
+            p = buf_;
+        }
+        *p++ = c;
+    }
+    p_ = p;
+    return *this;
+}
+
+rline &rline::dec(int v)
+{
+    // Ten digits and a sign at most; the magnitude in unsigned arithmetic,
+    // so that INT_MIN needs no special case.
+    char digits[12];
+    char *d = digits + sizeof digits;
+    *--d = '\0';
+    uint32_t m = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;
+    do {
+        *--d = (char)('0' + m % 10u);
+        m /= 10u;
+    } while (m != 0);
+    if (v < 0)
+        *--d = '-';
+    return text(d);
+}
+
+static const char lowerhex[] = "0123456789abcdef";
+static const char upperhex[] = "0123456789ABCDEF";
+
+rline &rline::hex8(uint32_t v)
+{
+    char digits[9];
+    for (int i = 7; i >= 0; i--, v >>= 4)
+        digits[i] = lowerhex[v & 15u];
+    digits[8] = '\0';
+    return text(digits);
+}
+
+rline &rline::hexup(uint32_t v)
+{
+    char digits[9];
+    char *d = digits + sizeof digits;
+    *--d = '\0';
+    do {
+        *--d = upperhex[v & 15u];
+        v >>= 4;
+    } while (v != 0);
+    return text(d);
+}
+
 int err_rpt(int code, const char *context)
 {
     // Codes travel as signed 16-bit numbers.
@@ -22,7 +88,7 @@ int err_rpt(int code, const char *context)
     if (n >= 0x8000)
         n -= 0x10000;
     if (n != 0)
-        fprintf(stderr, "[%s] %s : %s\n", sys, strerror(n), context);
+        rline(stderr).text("[").text(sys).text("] ").text(strerror(n)).text(" : ").text(context).text("\n").put();
     return n;
 }
 

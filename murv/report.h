@@ -5,6 +5,7 @@
 #ifndef MURV_REPORT_H
 #define MURV_REPORT_H
 
+#include <stdint.h>
 #include <stdio.h>
 
 extern const char *sys;     // program name for error and version lines
@@ -26,5 +27,31 @@ int err_rpt(int code, const char *context);
 void flushreport(void);
 // Flushes the report and returns the errno of its first failed write, or 0.
 int reportstatus(void);
+
+// A report line (or a few) put together without a format string: texts,
+// decimal numbers and hexadecimal numbers are appended to a small buffer on
+// the caller's stack, and put() hands it to the stream in one call.  The
+// bytes are those printf gives for %s, %d, %08x and %X; a text longer than
+// the buffer goes out in several calls, the same bytes in the same order.
+class rline {
+public:
+    explicit rline(FILE *to) : to_(to), p_(buf_) {}
+    rline(const rline &) = delete;
+    rline &operator=(const rline &) = delete;
+
+    rline &text(const char *s);
+    rline &dec(int v);          // %d
+    rline &hex8(uint32_t v);    // %08x
+    rline &hexup(uint32_t v);   // %X
+    // Writes what is buffered and starts again with an empty buffer.
+    void put(void);
+
+private:
+    void spill(void);
+
+    FILE *to_;
+    char *p_;
+    char buf_[256];
+};
 
 #endif

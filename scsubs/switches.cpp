@@ -29,7 +29,7 @@ int doswitch(const powerswitch &sw, const char *value)
 {
     int state = sw.get();
     if (state != 0 && state != 1) {
-        fprintf(stderr, "May not be running on a QV5810 - inconsistant data.\n");
+        fputs("May not be running on a QV5810 - inconsistant data.\n", stderr);
         err_rpt(6, sw.label);
         return 6;
     }
@@ -48,26 +48,20 @@ int doswitch(const powerswitch &sw, const char *value)
             state = sw.get();
         }
     }
+    rline out(fout);
     if (sw.note)
-        fputs(sw.note, fout);
-    fputs(sw.line, fout);
-    fputs(state == 1 ? "on\n" : "off\n", fout);
+        out.text(sw.note);
+    out.text(sw.line).text(state == 1 ? "on\n" : "off\n").put();
     return rc;
 }
 
-// PwrCnt bits 16..27 gate the DMA channel clocks; the controller numbers the
-// M2P channels in pairs swapped against the bit order.
-struct dmabit {
-    const char *line;
-    unsigned bit;
-};
-const dmabit dmabits[] = {
-    {"# DMA M2P CH1 = %s\n", 16}, {"# DMA M2P CH0 = %s\n", 17},
-    {"# DMA M2P CH3 = %s\n", 18}, {"# DMA M2P CH2 = %s\n", 19},
-    {"# DMA M2P CH5 = %s\n", 20}, {"# DMA M2P CH4 = %s\n", 21},
-    {"# DMA M2P CH7 = %s\n", 22}, {"# DMA M2P CH6 = %s\n", 23},
-    {"# DMA M2P CH9 = %s\n", 24}, {"# DMA M2P CH8 = %s\n", 25},
-    {"# DMA M2M CH0 = %s\n", 26}, {"# DMA M2M CH1 = %s\n#\n", 27},
+// PwrCnt bits 16..27 gate the DMA channel clocks, one line each from bit 16
+// up; the controller numbers the M2P channels in pairs swapped against the
+// bit order.
+const char *const dmalines[] = {
+    "# DMA M2P CH1 = ", "# DMA M2P CH0 = ", "# DMA M2P CH3 = ", "# DMA M2P CH2 = ",
+    "# DMA M2P CH5 = ", "# DMA M2P CH4 = ", "# DMA M2P CH7 = ", "# DMA M2P CH6 = ",
+    "# DMA M2P CH9 = ", "# DMA M2P CH8 = ", "# DMA M2M CH0 = ", "# DMA M2M CH1 = ",
 };
 
 }  // namespace
@@ -80,26 +74,32 @@ int douart(const char *value) { return doswitch(uart, value); }
 int dodma(const char *value)
 {
     if (*value != '\0') {
-        fprintf(stderr, "PwrCnt: cannot write to this register\n");
+        fputs("PwrCnt: cannot write to this register\n", stderr);
         return 5;
     }
     uint32_t pwrcnt = syscon_get_pwrcnt();  // one read: all lines agree
-    fprintf(fout, "#\n# PwrCnt=0x%08x\n", (unsigned)pwrcnt);
-    fprintf(fout, "# DMA clock status.....\n");
-    for (const dmabit &d : dmabits)
-        fprintf(fout, d.line, (pwrcnt >> d.bit) & 1u ? "ON" : "OFF");
+    rline out(fout);
+    out.text("#\n# PwrCnt=0x").hex8(pwrcnt).text("\n# DMA clock status.....\n");
+    unsigned bit = 16;
+    for (const char *line : dmalines)
+        out.text(line).text((pwrcnt >> bit++) & 1u ? "ON\n" : "OFF\n");
+    out.text("#\n").put();
     return 0;
 }
 
 int dochipid(const char *value)
 {
     if (*value != '\0') {
-        fprintf(stderr, "chipid: cannot write to this register\n");
+        fputs("chipid: cannot write to this register\n", stderr);
         return 5;
     }
     uint32_t id = syscon_get_chipid();
-    fprintf(fout, "\n# chipid    =0x%08x\n", (unsigned)id);
-    fprintf(fout, "# chipid.ID =0x%0Xd\n", (unsigned)(id & 0xFFFFu));
-    fprintf(fout, "# chipid.REV=%d\n", (int)(id >> 28));
+    // The ID line's "%0Xd" of old: upper-case hex, no width, then a "d".
+    rline(fout)
+        .text("\n# chipid    =0x").hex8(id)
+        .text("\n# chipid.ID =0x").hexup(id & 0xFFFFu)
+        .text("d\n# chipid.REV=").dec((int)(id >> 28))
+        .text("\n")
+        .put();
     return 0;
 }

@@ -93,7 +93,7 @@ int getint(const char *text, int *value)
             return 0;
         }
     }
-    fprintf(stderr, "\"%s\" number expected\n", text);
+    rline(stderr).text("\"").text(text).text("\" number expected\n").put();
     return 22;
 }
 
@@ -107,10 +107,8 @@ int dowrite(const char *value)
         default: rc = 22; break;
         }
     }
-    if (dummy)
-        fprintf(fout, "#\n# write disabled, changes will NOT be actioned.\n");
-    else
-        fprintf(fout, "#\n# WARNING: write enabled, changes will be actioned.\n");
-    fprintf(fout, "write=%s\n", dummy ? "off" : "on");
+    fputs(dummy ? "#\n# write disabled, changes will NOT be actioned.\nwrite=off\n"
+                : "#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n",
+          fout);
     return rc;
 }
