@@ -26,18 +26,20 @@ void rline::put(void) { spill(); }
 
 rline &rline::text(const char *s)
 {
-    char *p = p_;
-    char *end = buf_ + sizeof buf_;
-    for (char c; (c = *s) != '\0'; s++) {
-        if (p == end) {
-            p_ = p;
-            spill();
-            p = buf_;
+    for (;;) {
+        char *p = p_;
+        char *end = buf_ + sizeof buf_;
+        while (p != end) {
+            char c = *s++;
+            if (c == '\0') {
+                p_ = p;
+                return *this;
+            }
+            *p++ = c;
         }
-        *p++ = c;
+        p_ = p;
+        spill();
     }
-    p_ = p;
-    return *this;
 }
 
 rline &rline::dec(int v)
