@@ -2,7 +2,6 @@
 // The command dispatcher: one item name[.field][=value] to its command.
 #include <stdio.h>
 #include <string.h>
-#include <strings.h>
 
 #include "murv/murv.h"
 #include "scsubs/scsubs.h"
@@ -33,7 +32,7 @@ const keyword keywords[] = {
 const keyword *lookup(const char *name, size_t n)
 {
     for (const keyword &k : keywords)
-        if (n >= k.shortest && n <= k.len && strncasecmp(name, k.word, n) == 0)
+        if (n >= k.shortest && n <= k.len && wordeq(name, k.word, n))
             return &k;
     return nullptr;
 }

@@ -42,21 +42,37 @@ rline &rline::text(const char *s)
     }
 }
 
+// Numbers are made in place, from the last digit back: the buffer is
+// spilt first when it has less room than the longest number.
+char *rline::room(size_t n)
+{
+    if ((size_t)(buf_ + sizeof buf_ - p_) < n)
+        spill();
+    char *p = p_;
+    p_ += n;
+    return p;
+}
+
+static const uint32_t pow10[10] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u,
+                                   10000000u, 100000000u, 1000000000u};
+
 rline &rline::dec(int v)
 {
-    // Ten digits and a sign at most; the magnitude in unsigned arithmetic,
-    // so that INT_MIN needs no special case.
-    char digits[12];
-    char *d = digits + sizeof digits;
-    *--d = '\0';
+    // The magnitude in unsigned arithmetic, so that INT_MIN needs no
+    // special case.
     uint32_t m = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;
+    size_t n = 1;
+    while (n < 10 && m >= pow10[n])
+        n++;
+    char *p = room(n + (v < 0));
+    if (v < 0)
+        *p++ = '-';
+    p += n;
     do {
-        *--d = (char)('0' + m % 10u);
+        *--p = (char)('0' + m % 10u);
         m /= 10u;
     } while (m != 0);
-    if (v < 0)
-        *--d = '-';
-    return text(d);
+    return *this;
 }
 
 static const char lowerhex[] = "0123456789abcdef";
@@ -64,23 +80,23 @@ static const char upperhex[] = "0123456789ABCDEF";
 
 rline &rline::hex8(uint32_t v)
 {
-    char digits[9];
-    for (int i = 7; i >= 0; i--, v >>= 4)
-        digits[i] = lowerhex[v & 15u];
-    digits[8] = '\0';
-    return text(digits);
+    char *p = room(8) + 8;
+    for (int i = 0; i < 8; i++, v >>= 4)
+        *--p = lowerhex[v & 15u];
+    return *this;
 }
 
 rline &rline::hexup(uint32_t v)
 {
-    char digits[9];
-    char *d = digits + sizeof digits;
-    *--d = '\0';
+    size_t n = 1;
+    while (n < 8 && (v >> (4 * n)) != 0)
+        n++;
+    char *p = room(n) + n;
     do {
-        *--d = upperhex[v & 15u];
+        *--p = upperhex[v & 15u];
         v >>= 4;
     } while (v != 0);
-    return text(d);
+    return *this;
 }
 
 int err_rpt(int code, const char *context)

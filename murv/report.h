@@ -5,6 +5,7 @@
 #ifndef MURV_REPORT_H
 #define MURV_REPORT_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -20,6 +21,34 @@ extern FILE *fout;          // the report stream
 inline bool isws(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Command words, field names and on/off words are compared without regard
+// to case, as strncasecmp and strcasecmp do in the C locale: a letter of the
+// lower-case word matches either case, anything else only itself.
+inline bool foldeq(char c, char lower)
+{
+    return c == lower || (lower >= 'a' && lower <= 'z' && (char)(c | 0x20) == lower);
+}
+
+// Whether the first n characters of s spell the first n of word.
+inline bool wordeq(const char *s, const char *word, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (!foldeq(s[i], word[i]))
+            return false;
+    return true;
+}
+
+// Whether s is word, whole.
+inline bool nameeq(const char *s, const char *word)
+{
+    for (;; s++, word++) {
+        if (!foldeq(*s, *word))
+            return false;
+        if (*word == '\0')
+            return true;
+    }
 }
 
 int err_rpt(int code, const char *context);
@@ -48,6 +77,7 @@ public:
 
 private:
     void spill(void);
+    char *room(size_t n);
 
     FILE *to_;
     char *p_;

@@ -8,7 +8,6 @@
 // report, and only when the working value differs from the value read.
 #include <stdint.h>
 #include <stdio.h>
-#include <strings.h>
 
 #include "murv/report.h"
 #include "qv5810io/qv5810io.h"
@@ -30,7 +29,8 @@ namespace {
 // The 14.7456 MHz main oscillator, in whole kHz, feeds both PLLs.
 const int kRefKHz = 14746;
 
-// What a field's report line shows before the field's own value.
+// The divider a field's comment line shows before the field's own line:
+// none, 2^value, hdiv[value] or value + 1.
 enum shown { PLAIN, POW2, HDIV, PLUS1 };
 
 struct clkfield {
@@ -39,34 +39,36 @@ struct clkfield {
     unsigned lo;      // lowest bit
     unsigned width;   // bits
     int max;          // largest value a command may set
-    const char *fmt;
+    const char *note; // the comment line: its text before the divider,
+    const char *tail; // and after it (both null for PLAIN)
+    const char *item; // the report line, a command item, before the value
     shown arg;
 };
 
 const clkfield c1fields[] = {
-    {"pll1_x2ipd", &c1x2ipd, 0, 5, 31, "clkset1.pll1_x2ipd=%d\n", PLAIN},
-    {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, "clkset1.pll1_x2fdb2=%d\n", PLAIN},
-    {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, "clkset1.pll1_x1fdb1=%d\n", PLAIN},
-    {"pll1_ps", &c1ps, 16, 2, 3, "clkset1.pll1_ps=%d\n", PLAIN},
+    {"pll1_x2ipd", &c1x2ipd, 0, 5, 31, nullptr, nullptr, "clkset1.pll1_x2ipd=", PLAIN},
+    {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, nullptr, nullptr, "clkset1.pll1_x2fdb2=", PLAIN},
+    {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, nullptr, nullptr, "clkset1.pll1_x1fdb1=", PLAIN},
+    {"pll1_ps", &c1ps, 16, 2, 3, nullptr, nullptr, "clkset1.pll1_ps=", PLAIN},
     // Fclk divides by 1, 2, 4, 8 or 16; codes 5..7 are reserved.  A register
     // holding one is shown as it is, a command setting one refused.
-    {"fclkdiv", &fclkd, 25, 3, 4, "# Fclk = fout/%d\nclkset1.fclkdiv=%d\n", POW2},
-    {"hclkdiv", &hclkd, 20, 3, 7, "# Hclk = fout/%d\nclkset1.hclkdiv=%d\n", HDIV},
-    {"pclkdiv", &pclkd, 18, 2, 3, "# Pclk = Hclk/%d\nclkset1.pclkdiv=%d\n", POW2},
-    {"nbyp1", &nbyp1, 23, 1, 1, "clkset1.nbyp1=%d\n", PLAIN},
-    {"smcrom", &smcrom, 24, 1, 1, "clkset1.smcrom=%d\n", PLAIN},
+    {"fclkdiv", &fclkd, 25, 3, 4, "# Fclk = fout/", "\n", "clkset1.fclkdiv=", POW2},
+    {"hclkdiv", &hclkd, 20, 3, 7, "# Hclk = fout/", "\n", "clkset1.hclkdiv=", HDIV},
+    {"pclkdiv", &pclkd, 18, 2, 3, "# Pclk = Hclk/", "\n", "clkset1.pclkdiv=", POW2},
+    {"nbyp1", &nbyp1, 23, 1, 1, nullptr, nullptr, "clkset1.nbyp1=", PLAIN},
+    {"smcrom", &smcrom, 24, 1, 1, nullptr, nullptr, "clkset1.smcrom=", PLAIN},
 };
 
 // usbdiv is four bits wide, but 15 is not a divider the USB host may be
 // set to: a register holding it is shown, a command setting it refused.
 const clkfield c2fields[] = {
-    {"pll2_x2ipd", &c2x2ipd, 0, 5, 31, "clkset2.pll2_x2ipd=%d\n", PLAIN},
-    {"pll2_x2fdb2", &c2x2fbd, 5, 6, 63, "clkset2.pll2_x2fdb2=%d\n", PLAIN},
-    {"pll2_x1fdb1", &c2x1fbd, 11, 5, 31, "clkset2.pll2_x1fdb1=%d\n", PLAIN},
-    {"pll2_ps", &c2ps, 16, 2, 3, "clkset2.pll2_ps=%d\n", PLAIN},
-    {"nbyp2", &nbyp2, 19, 1, 1, "clkset2.nbyp2=%d\n", PLAIN},
-    {"pll2_en", &pll2en, 18, 1, 1, "clkset2.pll2_en=%d\n", PLAIN},
-    {"usbdiv", &usbdiv, 28, 4, 14, "# USBCLK = Fout/%d Hz\nclkset2.usbdiv=%d\n", PLUS1},
+    {"pll2_x2ipd", &c2x2ipd, 0, 5, 31, nullptr, nullptr, "clkset2.pll2_x2ipd=", PLAIN},
+    {"pll2_x2fdb2", &c2x2fbd, 5, 6, 63, nullptr, nullptr, "clkset2.pll2_x2fdb2=", PLAIN},
+    {"pll2_x1fdb1", &c2x1fbd, 11, 5, 31, nullptr, nullptr, "clkset2.pll2_x1fdb1=", PLAIN},
+    {"pll2_ps", &c2ps, 16, 2, 3, nullptr, nullptr, "clkset2.pll2_ps=", PLAIN},
+    {"nbyp2", &nbyp2, 19, 1, 1, nullptr, nullptr, "clkset2.nbyp2=", PLAIN},
+    {"pll2_en", &pll2en, 18, 1, 1, nullptr, nullptr, "clkset2.pll2_en=", PLAIN},
+    {"usbdiv", &usbdiv, 28, 4, 14, "# USBCLK = Fout/", " Hz\n", "clkset2.usbdiv=", PLUS1},
 };
 
 struct clkreg {
@@ -78,7 +80,7 @@ struct clkreg {
     unsigned nfields;
     uint32_t (*get)(void);
     void (*put)(uint32_t);
-    void (*freqs)(void);
+    void (*freqs)(rline &out);
     // clkset2 loads before it looks at its arguments, so even a whole
     // value assignment keeps the hardware value as its comparison base.
     bool loadfirst;
@@ -98,33 +100,34 @@ int pllout(int x2ipd, int x2fbd, int x1fbd, int ps)
 // The PLL output that feeds the dividers.  With its nbyp bit clear a PLL is
 // bypassed and the dividers run straight from the oscillator; PLL2 with
 // pll2_en clear is stopped and gives no clock at all.
-void freqs1(void)
+void freqs1(rline &out)
 {
     if (nbyp1) {
         c1fo = pllout(c1x2ipd, c1x2fbd, c1x1fbd, c1ps);
     } else {
-        fputs("# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n", fout);
+        out.text("# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n");
         c1fo = kRefKHz;
     }
     int fclk = c1fo / (1 << fclkd);
     hclk = c1fo / hdiv[hclkd];
     int pclk = hclk / (1 << pclkd);
-    fprintf(fout, "# pll1 Fout=%dKHz   Fclk=%dKHz   (processor clock)\n", c1fo, fclk);
-    fprintf(fout, "#      Hclk=%dKHz   Pclk=%dKHz\n", hclk, pclk);
+    out.text("# pll1 Fout=").dec(c1fo).text("KHz   Fclk=").dec(fclk)
+        .text("KHz   (processor clock)\n#      Hclk=").dec(hclk)
+        .text("KHz   Pclk=").dec(pclk).text("KHz\n");
 }
 
-void freqs2(void)
+void freqs2(rline &out)
 {
     if (!nbyp2) {
-        fputs("# pll2 bypassed (nbyp2=0): clocks from the 14746KHz oscillator\n", fout);
+        out.text("# pll2 bypassed (nbyp2=0): clocks from the 14746KHz oscillator\n");
         c2fo = kRefKHz;
     } else if (!pll2en) {
-        fputs("# pll2 disabled (pll2_en=0): no USB host clock\n", fout);
+        out.text("# pll2 disabled (pll2_en=0): no USB host clock\n");
         c2fo = 0;
     } else {
         c2fo = pllout(c2x2ipd, c2x2fbd, c2x1fbd, c2ps);
     }
-    fprintf(fout, "# pll2 Fout=%dKHz   USBclk=%dKHz\n", c2fo, c2fo / (usbdiv + 1));
+    out.text("# pll2 Fout=").dec(c2fo).text("KHz   USBclk=").dec(c2fo / (usbdiv + 1)).text("KHz\n");
 }
 
 const clkreg reg1 = {"clkset1", &clkset1, &oldclkset1, &c1set, c1fields,
@@ -139,7 +142,7 @@ void initclk(const clkreg &r)
     if (!*r.set) {
         *r.work = *r.old = r.get();
         *r.set = 1;
-        fprintf(fout, "\n# %s=0x%08x\n", r.name, (unsigned)*r.work);
+        rline(fout).text("\n# ").text(r.name).text("=0x").hex8(*r.work).text("\n").put();
     }
     for (unsigned i = 0; i < r.nfields; i++) {
         const clkfield &f = r.fields[i];
@@ -151,29 +154,30 @@ void writeclk(const clkreg &r, int write)
 {
     if (!*r.set)
         return;
+    rline out(fout);
     if (*r.work == *r.old) {
-        fprintf(fout, "#\n# %s=0x%08x and is unchanged\n", r.name, (unsigned)*r.work);
+        out.text("#\n# ").text(r.name).text("=0x").hex8(*r.work).text(" and is unchanged\n");
     } else {
-        fprintf(fout, "#\n# new %s=0x%08x\n", r.name, (unsigned)*r.work);
+        out.text("#\n# new ").text(r.name).text("=0x").hex8(*r.work).text("\n");
         if (write) {
             r.put(*r.work);
-            fprintf(fout, "#  ....has been actioned.\n");
+            out.text("#  ....has been actioned.\n");
         } else {
-            fprintf(fout, "#  ....has NOT been actioned.\n");
+            out.text("#  ....has NOT been actioned.\n");
         }
     }
-    r.freqs();
+    r.freqs(out);
+    out.put();
 }
 
-void printfield(const clkfield &f)
+void printfield(rline &out, const clkfield &f)
 {
     int v = *f.var;
-    switch (f.arg) {
-    case PLAIN: fprintf(fout, f.fmt, v); break;
-    case POW2: fprintf(fout, f.fmt, 1 << v, v); break;
-    case HDIV: fprintf(fout, f.fmt, hdiv[v], v); break;
-    case PLUS1: fprintf(fout, f.fmt, v + 1, v); break;
+    if (f.arg != PLAIN) {
+        int d = f.arg == POW2 ? 1 << v : f.arg == HDIV ? hdiv[v] : v + 1;
+        out.text(f.note).dec(d).text(f.tail);
     }
+    out.text(f.item).dec(v).text("\n");
 }
 
 int doclk(const clkreg &r, const char *field, const char *value)
@@ -193,9 +197,10 @@ int doclk(const clkreg &r, const char *field, const char *value)
         *r.set = 1;   // valid without a read: no load line, old value kept
     }
     initclk(r);
+    rline out(fout);
     for (unsigned i = 0; i < r.nfields; i++) {
         const clkfield &f = r.fields[i];
-        if (*field != '\0' && strcasecmp(field, f.name) != 0)
+        if (*field != '\0' && !nameeq(field, f.name))
             continue;
         if (*field != '\0' && *value != '\0') {
             int n;
@@ -204,11 +209,12 @@ int doclk(const clkreg &r, const char *field, const char *value)
             *f.var = n;
             *r.work = (*r.work & ~fieldmask(f)) | ((uint32_t)n << f.lo);
         }
-        printfield(f);
+        printfield(out, f);
         if (*field != '\0')
             break;   // field names are unique
     }
-    if (*value == '\0' && strcasecmp(field, "write") == 0)
+    out.put();
+    if (*value == '\0' && nameeq(field, "write"))
         writeclk(r, 1);
     if (*field == '\0')
         writeclk(r, 0);

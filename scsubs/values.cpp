@@ -2,16 +2,15 @@
 // Value parsing shared by the register commands, and the write command.
 #include <stdint.h>
 #include <stdio.h>
-#include <strings.h>
 
 #include "murv/report.h"
 #include "scsubs/scsubs.h"
 
 int chkonoff(const char *text)
 {
-    if (strcasecmp(text, "on") == 0)
+    if (nameeq(text, "on"))
         return 1;
-    if (strcasecmp(text, "off") == 0)
+    if (nameeq(text, "off"))
         return 0;
     return -1;
 }
