@@ -75,7 +75,7 @@ int main(int argc, char **argv)
         if (strcmp(s, "-help") == 0)
             exit(endstdout(help(0)));
         if (strcmp(s, "-version") == 0) {
-            printf("%s %s\n", sys, MURV_VERSION);
+            rline(stdout).text(sys).text(" " MURV_VERSION "\n").put();
             exit(endstdout(0));
         }
         if (len >= 1 && len <= 6 && strncmp(s, "output", len) == 0) {
