@@ -60,6 +60,19 @@ fresh
 check "full device and a failing item" 38 \
     $'[murv] Function not implemented : xyz\n[murv] No space left on device : /dev/full\n' $? "$tmp/err"
 
+# --version and --help end with the status of their own text: a text that
+# cannot be written is no success.
+fresh
+"${sb[@]}" --image "$tmp/b.img" -- --version >/dev/full 2>"$tmp/err"
+check "--version on a full device" 28 $'[murv] No space left on device : stdout\n' $? "$tmp/err"
+fresh
+"${sb[@]}" --image "$tmp/b.img" -- --help >/dev/full 2>"$tmp/err"
+check "--help on a full device" 28 \
+    $'# murv version 0.1beta\n[murv] No space left on device : stdout\n' $? "$tmp/err"
+fresh
+"${sb[@]}" --image "$tmp/b.img" -- --version >&- 2>"$tmp/err"
+check "--version, stdout closed" 9 $'[murv] Bad file descriptor : stdout\n' $? "$tmp/err"
+
 # A report file in a missing directory.
 fresh
 (cd "$tmp" && "${sb[@]}" --image "$tmp/b.img" -- -o nodir/rep usb 2>"$tmp/err")

@@ -47,6 +47,14 @@ yo=$top/packaging/yocto/recipes-support/murv
 sha=$(sha256sum "$top/LICENSE" | cut -d' ' -f1)
 md5=$(md5sum "$top/LICENSE" | cut -d' ' -f1)
 
+# In a git checkout, the recipes are part of the tree (a release archive
+# holds what git holds, and an ignore pattern can hide a file).
+if git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
+  for f in "$br/Config.in" "$br/murv.mk" "$br/murv.hash" "$top/packaging/README.md" "$yo"/murv_*.bb; do
+    git -C "$top" ls-files --error-unmatch "$f" >/dev/null 2>&1 || bad "${f#"$top"/} is not in git"
+  done
+fi
+
 # --- Buildroot
 mkvar() { sed -n "s/^$1 *[:+]\{0,1\}= *//p" "$br/murv.mk"; }
 [ "$(mkvar MURV_VERSION)" = "$version" ] || bad "murv.mk: MURV_VERSION [$(mkvar MURV_VERSION)], VERSION [$version]"
