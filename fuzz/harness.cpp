@@ -25,11 +25,10 @@ char *report;                // what fout received, one input's worth
 size_t reportlen;
 expectation *expected;
 
-const off_t kImageSize = (off_t)0x80941000LL;
-
 // Register offsets inside their pages.
-const size_t kPwrcnt = 0x04, kClkset1 = 0x20, kClkset2 = 0x24, kChipid = 0x94;
-const size_t kPorthData = 0x40, kPorthDdr = 0x44;
+const size_t kPwrcnt = sim::PWRCNT & 0xFFF, kClkset1 = sim::CLKSET1 & 0xFFF;
+const size_t kClkset2 = sim::CLKSET2 & 0xFFF, kChipid = sim::CHIPID & 0xFFF;
+const size_t kPorthData = sim::PORTH & 0xFFF, kPorthDdr = sim::PORTH_DDR & 0xFFF;
 
 bool model_isws(char c)
 {
@@ -305,7 +304,7 @@ void harness_init(void)
     if (!diag)
         abort();
     int fd = memfd_create("murv-board", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, kImageSize) != 0)
+    if (fd < 0 || ftruncate(fd, (off_t)sim::IMAGE_SIZE) != 0)
         fail("cannot make the board image");
     iofd = fd;
     if (gpio_init() != 0 || syscon_init() != 0)
@@ -333,14 +332,7 @@ void harness_reset(const boardcfg &cfg)
     gpio[kPorthData] = cfg.porth_data;
     gpio[kPorthDdr] = cfg.porth_ddr;
 
-    clkset1 = oldclkset1 = 0;
-    c1set = 0;
-    c1x2ipd = c1x2fbd = c1x1fbd = c1ps = fclkd = hclkd = pclkd = nbyp1 = smcrom = 0;
-    c1fo = hclk = 0;
-    clkset2 = oldclkset2 = 0;
-    c2set = 0;
-    c2x2ipd = c2x2fbd = c2x1fbd = c2ps = nbyp2 = pll2en = usbdiv = 0;
-    c2fo = 0;
+    clkset_reset();
     dummy = (cfg.flags & 1) ? 0 : 1;
     debug = (cfg.flags & 2) ? 1 : 0;
     vflg = 0;
@@ -496,10 +488,11 @@ void check_item_sequence(const expectation &e, int rc, const char *what)
     }
 }
 
-// The dispatcher, observed: every item the tokenizer hands over passes
-// through here (the fuzz targets link with --wrap for docmd).
-extern "C" int __real__Z5docmdPc(char *item);
-extern "C" int __wrap__Z5docmdPc(char *item)
+// The dispatcher, observed: the script targets link the tokenizer with this
+// docmd, and the real one under the name dispatch_docmd (CMakeLists.txt).
+int dispatch_docmd(char *item);
+
+int docmd(char *item)
 {
     std::string before(item);
     if (expected) {
@@ -519,7 +512,7 @@ extern "C" int __wrap__Z5docmdPc(char *item)
     checkpages("before an item", nullptr, 1);
     size_t out0 = reportsize();
 
-    int rc = __real__Z5docmdPc(item);
+    int rc = dispatch_docmd(item);
 
     // Cut in place and written back, but for the separators that stay cut.
     std::string after = before;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/qv5810board.h"
+
 // Prints a finding on the real standard error and aborts, so that libFuzzer
 // saves the input.
 [[noreturn]] void fail(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -20,12 +22,12 @@
 // configuration tail of fuzz_cmdline) override these in order.
 struct boardcfg {
     uint8_t flags = 0;   // bit 0: start with writing enabled; bit 1: debug trace
-    uint32_t pwrcnt = 0x10F30000u;
-    uint32_t clkset1 = 0x03959CD7u;
-    uint32_t clkset2 = 0x300C6273u;
-    uint32_t chipid = 0x10000012u;
-    uint8_t porth_data = 0x04;   // Ethernet PHY powered
-    uint8_t porth_ddr = 0x04;    // and its line an output
+    uint32_t pwrcnt = sim::PWRCNT_RESET;   // the fresh simulated board
+    uint32_t clkset1 = sim::CLKSET1_RESET;
+    uint32_t clkset2 = sim::CLKSET2_RESET;
+    uint32_t chipid = sim::CHIPID_RESET;
+    uint8_t porth_data = sim::PORTH_RESET;
+    uint8_t porth_ddr = sim::PORTH_DDR_RESET;
 };
 boardcfg parsecfg(const uint8_t *p, size_t n);
 

@@ -233,3 +233,16 @@ int doclkset2(const char *field, const char *value) { return doclk(reg2, field, 
 
 // End-of-run commit: clkset1 only, written only when writing is enabled.
 void syscon_exit(void) { writeclkset1(dummy == 0); }
+
+// Both editors as at program start: nothing read, nothing edited.
+void clkset_reset(void)
+{
+    clkset1 = oldclkset1 = 0;
+    c1set = 0;
+    c1x2ipd = c1x2fbd = c1x1fbd = c1ps = fclkd = hclkd = pclkd = nbyp1 = smcrom = 0;
+    c1fo = hclk = 0;
+    clkset2 = oldclkset2 = 0;
+    c2set = 0;
+    c2x2ipd = c2x2fbd = c2x1fbd = c2ps = nbyp2 = pll2en = usbdiv = 0;
+    c2fo = 0;
+}

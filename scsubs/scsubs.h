@@ -39,4 +39,8 @@ int doclkset2(const char *field, const char *value);
 void initclkset2(void);
 void writeclkset2(int write);
 
+// Both editors' working state as at program start (for tests and fuzzing,
+// which run many commands in one process).
+void clkset_reset(void);
+
 #endif

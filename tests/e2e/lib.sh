@@ -49,7 +49,7 @@
 # parallel): a file defines the variables it uses itself.
 # A case is given up after 60 seconds (exit status 124).
 #
-# The fresh board holds the reset values of tools/simboard (simboard -h):
+# The fresh board holds the reset values of tools/qv5810.board (simboard -h):
 # PwrCnt 0x1f0f0000, clkset1 0x03959cd7, clkset2 0x300c6273, chipid
 # 0x30009213, port H data 0x04 and direction 0x04.
 

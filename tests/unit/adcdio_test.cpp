@@ -18,17 +18,10 @@ static_assert(QV_ADC_TIMEOUT == 0x3E0000, "timeout code");
 
 const int kBadRange = 22 << 16;  // EINVAL in the high half, above any reading
 
-enum : uint32_t {
-    PORTB_DATA = QV_GPIO_BASE + 0x04,
-    PORTB_DDR = QV_GPIO_BASE + 0x14,
-    PORTF_DATA = QV_GPIO_BASE + 0x30,
-    PORTF_DDR = QV_GPIO_BASE + 0x34,
-};
-
 void adc_fitted()
 {
     board_reset();
-    board_poke8(QV_ADC_PROBE, 0x01);
+    board_poke8(ADC_PROBE, 0x01);
     ASSERT_EQ(adc_init(), 0);
 }
 
@@ -37,7 +30,7 @@ void adc_fitted()
 int prepare_result(int raw, int range)
 {
     int channel = ((raw & 0xFF) - 8 * range - 64) & 0xFF;
-    board_poke16(QV_ADC_READ, (uint16_t)(raw & 0xFF00));
+    board_poke16(ADC_RESULT, (uint16_t)(raw & 0xFF00));
     return channel;
 }
 
@@ -51,7 +44,7 @@ TEST(AdcInit, PresenceBitDecides)
         adc_io_cntl = nullptr;
         adc_io_stat = nullptr;
         adc_io_read = nullptr;
-        board_poke8(QV_ADC_PROBE, c.probe);
+        board_poke8(ADC_PROBE, c.probe);
         EXPECT_EQ(adc_init(), c.result);
         bool mapped = c.result == 0;
         EXPECT_EQ(adc_io_cntl != nullptr, mapped);
@@ -75,12 +68,12 @@ TEST(AdcRead, WritesControlByteAsOneByte)
     adc_fitted();
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "channel " << c.channel << " range " << c.range);
-        board_poke16(QV_ADC_READ, 0x7F00);
+        board_poke16(ADC_RESULT, 0x7F00);
         // A byte store: the result's high byte stays, and the result then
         // reads it over the control byte.
         EXPECT_EQ(adc_read(c.channel, c.range), 0x7F00 | c.control);
-        EXPECT_EQ(board_peek8(QV_ADC_CNTL), c.control);
-        EXPECT_EQ(board_peek8(QV_ADC_CNTL + 1), 0x7F);
+        EXPECT_EQ(board_peek8(ADC_CNTL), c.control);
+        EXPECT_EQ(board_peek8(ADC_CNTL + 1), 0x7F);
     }
 }
 
@@ -93,7 +86,7 @@ TEST(AdcRead, SignExtendsResult)
         SCOPED_TRACE(c.raw);
         int channel = prepare_result(c.raw, 0);
         EXPECT_EQ(adc_read(channel, 0), c.raw);
-        EXPECT_EQ(board_peek16(QV_ADC_READ), (uint16_t)c.raw);
+        EXPECT_EQ(board_peek16(ADC_RESULT), (uint16_t)c.raw);
     }
 }
 
@@ -106,8 +99,8 @@ TEST(AdcRead, OnlyStatusBit7MeansBusy)
     adc_fitted();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
-        board_poke16(QV_ADC_STAT, c.status);
-        board_poke16(QV_ADC_READ, 0x1200);
+        board_poke16(ADC_STAT, c.status);
+        board_poke16(ADC_RESULT, 0x1200);
         EXPECT_EQ(adc_read(0, 0), c.result);
     }
 }
@@ -117,12 +110,12 @@ TEST(AdcRead, TimeoutLatchesError)
     adc_fitted();
     adcerror = 0;
     int channel = prepare_result(0x1234, 1);
-    board_poke16(QV_ADC_STAT, 0x0080);
+    board_poke16(ADC_STAT, 0x0080);
     EXPECT_EQ(adc_read(channel, 1), QV_ADC_TIMEOUT);
     EXPECT_EQ(adcerror, QV_ADC_TIMEOUT);
 
     // The conversion finishes next time; the latch stays.
-    board_poke16(QV_ADC_STAT, 0x0000);
+    board_poke16(ADC_STAT, 0x0000);
     EXPECT_EQ(adc_read(channel, 1), 0x1234);
     EXPECT_EQ(adcerror, QV_ADC_TIMEOUT);
 }
@@ -156,7 +149,7 @@ TEST(AdcReadvolt, ScalesToMillivolts)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "range " << c.range << " raw " << c.raw);
         int channel = prepare_result(c.raw, c.range);
-        board_poke16(QV_ADC_STAT, c.busy ? 0x0080 : 0x0000);
+        board_poke16(ADC_STAT, c.busy ? 0x0080 : 0x0000);
         EXPECT_EQ(readvolt(channel, c.range), c.mv);
     }
 }
@@ -170,10 +163,10 @@ TEST(AdcReadvolt, BadRangeStillConverts)
     adc_fitted();
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "range " << c.range << " busy " << c.busy);
-        board_poke8(QV_ADC_CNTL, 0x00);
-        board_poke16(QV_ADC_STAT, c.busy ? 0x0080 : 0x0000);
+        board_poke8(ADC_CNTL, 0x00);
+        board_poke16(ADC_STAT, c.busy ? 0x0080 : 0x0000);
         EXPECT_EQ(readvolt(2, c.range), c.result);
-        EXPECT_EQ(board_peek8(QV_ADC_CNTL), c.control);
+        EXPECT_EQ(board_peek8(ADC_CNTL), c.control);
     }
 }
 
@@ -197,15 +190,15 @@ void PrintTo(const Ports &p, std::ostream *os)
 void poke_ports(const Ports &p)
 {
     board_poke8(PORTB_DDR, p.ddr);
-    board_poke8(PORTB_DATA, p.data);
+    board_poke8(PORTB, p.data);
     board_poke8(PORTF_DDR, p.ddr8);
-    board_poke8(PORTF_DATA, p.bit8);
+    board_poke8(PORTF, p.bit8);
 }
 
 Ports peek_ports()
 {
-    return {board_peek8(PORTB_DDR), board_peek8(PORTB_DATA), board_peek8(PORTF_DDR),
-            board_peek8(PORTF_DATA)};
+    return {board_peek8(PORTB_DDR), board_peek8(PORTB), board_peek8(PORTF_DDR),
+            board_peek8(PORTF)};
 }
 
 void dio_ready()

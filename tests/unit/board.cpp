@@ -9,8 +9,6 @@
 
 namespace {
 
-// Large enough to hold the System Controller page at its physical address.
-const off_t kImageSize = (off_t)0x80941000LL;
 int fd = -1;
 
 void check(bool ok, const char *what)
@@ -30,7 +28,7 @@ int board_fd()
         fd = mkstemp(name);
         check(fd != -1, "mkstemp");
         unlink(name);
-        check(ftruncate(fd, kImageSize) == 0, "ftruncate");
+        check(ftruncate(fd, (off_t)IMAGE_SIZE) == 0, "ftruncate");
     }
     return fd;
 }
@@ -38,12 +36,13 @@ int board_fd()
 void board_reset()
 {
     int f = board_fd();
-    // Zero the register pages (and the converter's) afresh for every test.
-    static const uint32_t pages[] = {QV_GPIO_BASE, QV_SYSCON_BASE, QV_ADC_PROBE,
-                                     QV_ADC_CNTL, QV_ADC_STAT};
+    // The fresh board afresh for every test: each register's page zeroed,
+    // then the reset values.
     static char zero[4096];
-    for (uint32_t p : pages)
-        check(pwrite(f, zero, sizeof zero, (off_t)p) == (ssize_t)sizeof zero, "pwrite");
+    for (const reg &r : REGS)
+        check(pwrite(f, zero, sizeof zero, (off_t)(r.addr & ~4095u)) == (ssize_t)sizeof zero, "pwrite");
+    for (const reg &r : REGS)
+        check(pwrite(f, &r.reset, (size_t)r.bits / 8, (off_t)r.addr) == r.bits / 8, "pwrite");
     iofd = f;
     check(gpio_init() == 0, "gpio_init");
     check(syscon_init() == 0, "syscon_init");

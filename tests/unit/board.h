@@ -8,9 +8,11 @@
 #include <stdint.h>
 
 #include "qv5810io/qv5810io.h"
+#include "tools/qv5810board.h"
 
-// Creates the image on first use, stores its descriptor in iofd, clears all
-// registers the tests use and maps the GPIO and System Controller pages.
+// Creates the image on first use, stores its descriptor in iofd, sets every
+// register page to the fresh board (the reset values, every other byte 0)
+// and maps the GPIO and System Controller pages.
 void board_reset();
 // Raw access to the image by physical address, bypassing the I/O layer.
 uint32_t board_peek32(uint32_t phys);
@@ -22,14 +24,8 @@ void board_poke16(uint32_t phys, uint16_t v);
 // The image's descriptor (also in iofd after board_reset).
 int board_fd();
 
-// Physical addresses of the registers the tests look at.
-enum : uint32_t {
-    PWRCNT = QV_SYSCON_BASE + 0x04,
-    CLKSET1 = QV_SYSCON_BASE + 0x20,
-    CLKSET2 = QV_SYSCON_BASE + 0x24,
-    CHIPID = QV_SYSCON_BASE + 0x94,
-    PORTH_DATA = QV_GPIO_BASE + 0x40,
-    PORTH_DDR = QV_GPIO_BASE + 0x44,
-};
+// The registers by name (PWRCNT, PORTH, ...), from the board definition
+// that tools/simboard uses too.
+using namespace sim;
 
 #endif

@@ -28,7 +28,7 @@ TEST(ClockFrequencies, Clkset1)
     for (const Clk1Case &c : cases) {
         board_reset();
         board_poke32(CLKSET1, c.reg);
-        c1set = 0;
+        clkset_reset();
         Report rep;
         EXPECT_EQ(doclkset1("", ""), 0);
         EXPECT_EQ(c1fo, c.fout) << std::hex << c.reg;
@@ -52,7 +52,7 @@ TEST(ClockFrequencies, Clkset2)
     for (const Clk2Case &c : cases) {
         board_reset();
         board_poke32(CLKSET2, c.reg);
-        c2set = 0;
+        clkset_reset();
         Report rep;
         EXPECT_EQ(doclkset2("", ""), 0);
         EXPECT_EQ(c2fo, c.fout) << std::hex << c.reg;
@@ -64,7 +64,7 @@ TEST(ClockFrequencies, ReservedFclkDividersRefused)
     for (const char *v : {"5", "6", "7"}) {
         board_reset();
         board_poke32(CLKSET1, 0x03959CD7);
-        c1set = 0;
+        clkset_reset();
         Report rep;
         EXPECT_EQ(doclkset1("fclkdiv", v), 22) << v;
         EXPECT_EQ(clkset1, 0x03959CD7u) << v;
@@ -72,7 +72,7 @@ TEST(ClockFrequencies, ReservedFclkDividersRefused)
     }
     board_reset();
     board_poke32(CLKSET1, 0x03959CD7);
-    c1set = 0;
+    clkset_reset();
     Report rep;
     EXPECT_EQ(doclkset1("fclkdiv", "4"), 0);
     EXPECT_EQ(clkset1, 0x09959CD7u);

@@ -56,7 +56,7 @@ TEST(Docmd, CutsTracesAndWritesBack)
     for (const DocmdCase &c : docmd_cases) {
         board_reset();
         board_poke32(CLKSET1, 0x03959CD7);
-        c1set = 0;
+        clkset_reset();
         dummy = 1;
         debug = 1;
         sys = "murv";
@@ -75,7 +75,7 @@ TEST(Docmd, CutsTracesAndWritesBack)
         else
             EXPECT_EQ(err.substr(err.size() - strlen(c.after) - 1), std::string(c.after) + "\n") << c.item;
     }
-    c1set = 0;
+    clkset_reset();
 }
 
 TEST(Docmd, ErrorLineNamesTheItem)

@@ -29,16 +29,16 @@ TEST(IoBits, ByteWriteChangesOnlyItsBit)
     };
     for (const ByteBitCase &c : cases) {
         board_reset();
-        board_poke8(PORTH_DATA, c.before);
+        board_poke8(PORTH, c.before);
         EXPECT_EQ(setbiobit(porth_byte, c.bit, c.value), c.result) << int(c.before) << " bit " << c.bit;
-        EXPECT_EQ(board_peek8(PORTH_DATA), c.after) << int(c.before) << " bit " << c.bit;
+        EXPECT_EQ(board_peek8(PORTH), c.after) << int(c.before) << " bit " << c.bit;
     }
 }
 
 TEST(IoBits, ByteReadOfHighBitDoesNotSignExtend)
 {
     board_reset();
-    board_poke8(PORTH_DATA, 0x80);
+    board_poke8(PORTH, 0x80);
     EXPECT_EQ(getbiobit(porth_byte, 7), 1);
     EXPECT_EQ(getbiobit(porth_byte, 6), 0);
     EXPECT_EQ(getbiobit(porth_byte, 8), -1);
@@ -65,18 +65,18 @@ TEST(IoSwitches, EthernetRefusedWhileLineIsAnInput)
 {
     board_reset();
     board_poke8(PORTH_DDR, 0xFB);   // every line an output but line 2
-    board_poke8(PORTH_DATA, 0x00);
+    board_poke8(PORTH, 0x00);
     EXPECT_EQ(setetherpwr(1), -1);
-    EXPECT_EQ(board_peek8(PORTH_DATA), 0x00);
+    EXPECT_EQ(board_peek8(PORTH), 0x00);
     EXPECT_EQ(setetherpwr(2), -1);
 
     board_poke8(PORTH_DDR, 0x04);
-    board_poke8(PORTH_DATA, 0xF3);
+    board_poke8(PORTH, 0xF3);
     EXPECT_EQ(setetherpwr(1), 1);
-    EXPECT_EQ(board_peek8(PORTH_DATA), 0xF7);
+    EXPECT_EQ(board_peek8(PORTH), 0xF7);
     EXPECT_EQ(getetherpwr(), 1);
     EXPECT_EQ(setetherpwr(0), 0);
-    EXPECT_EQ(board_peek8(PORTH_DATA), 0xF3);
+    EXPECT_EQ(board_peek8(PORTH), 0xF3);
     EXPECT_EQ(board_peek8(PORTH_DDR), 0x04);   // direction never written
 }
 
@@ -104,12 +104,12 @@ TEST(IoSwitches, PwrCntSwitchBits)
 TEST(IoSyscon, WholeRegisters)
 {
     board_reset();
-    board_poke32(QV_SYSCON_BASE + 0x00, 0x11111111);
+    board_poke32(PWRSTS, 0x11111111);
     board_poke32(PWRCNT, 0x22222222);
     board_poke32(CLKSET1, 0x03959CD7);
     board_poke32(CLKSET2, 0x300C6273);
     board_poke32(CHIPID, 0x30000012);
-    board_poke32(QV_SYSCON_BASE + 0x9C, 0x99999999);
+    board_poke32(SYSCFG, 0x99999999);
     EXPECT_EQ(syscon_get_pwrsts(), 0x11111111u);
     EXPECT_EQ(syscon_get_pwrcnt(), 0x22222222u);
     EXPECT_EQ(syscon_get_clkset1(), 0x03959CD7u);
