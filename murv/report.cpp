@@ -24,20 +24,48 @@ void rline::spill(void)
 
 void rline::put(void) { spill(); }
 
-rline &rline::text(const char *s)
+rline &rline::str(const char *s)
 {
     for (;;) {
+        // Four characters a round while there is room for them: most of a
+        // report is text, and this loop is most of its cost.
         char *p = p_;
-        char *end = buf_ + sizeof buf_;
-        while (p != end) {
-            char c = *s++;
-            if (c == '\0') {
-                p_ = p;
-                return *this;
-            }
-            *p++ = c;
+        char *end4 = buf_ + sizeof buf_ - 4;
+        while (p <= end4) {
+            if ((p[0] = s[0]) == '\0')
+                return done(p);
+            if ((p[1] = s[1]) == '\0')
+                return done(p + 1);
+            if ((p[2] = s[2]) == '\0')
+                return done(p + 2);
+            if ((p[3] = s[3]) == '\0')
+                return done(p + 3);
+            p += 4;
+            s += 4;
+        }
+        while (p != buf_ + sizeof buf_) {
+            if ((*p = *s++) == '\0')
+                return done(p);
+            p++;
         }
         p_ = p;
+        spill();
+    }
+}
+
+rline &rline::bytes(const char *s, size_t n)
+{
+    for (;;) {
+        size_t room = (size_t)(buf_ + sizeof buf_ - p_);
+        if (n <= room) {
+            memcpy(p_, s, n);
+            p_ += n;
+            return *this;
+        }
+        memcpy(p_, s, room);
+        p_ += room;
+        s += room;
+        n -= room;
         spill();
     }
 }
@@ -58,6 +86,10 @@ static const uint32_t pow10[10] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 100000
 
 rline &rline::dec(int v)
 {
+    if ((unsigned)v < 10u) {   // most fields
+        *room(1) = (char)('0' + v);
+        return *this;
+    }
     // The magnitude in unsigned arithmetic, so that INT_MIN needs no
     // special case.
     uint32_t m = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;

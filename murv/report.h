@@ -57,6 +57,15 @@ void flushreport(void);
 // Flushes the report and returns the errno of its first failed write, or 0.
 int reportstatus(void);
 
+// A text of a report table whose length is known when compiled.
+struct rtext {
+    constexpr rtext() : s(""), n(0) {}
+    template <size_t N>
+    constexpr rtext(const char (&lit)[N]) : s(lit), n(N - 1) {}
+    const char *s;
+    size_t n;
+};
+
 // A report line (or a few) put together without a format string: texts,
 // decimal numbers and hexadecimal numbers are appended to a small buffer on
 // the caller's stack, and put() hands it to the stream in one call.  The
@@ -68,7 +77,24 @@ public:
     rline(const rline &) = delete;
     rline &operator=(const rline &) = delete;
 
-    rline &text(const char *s);
+    // A literal's length is known when compiled, and it goes in as a block.
+    rline &text(const char *s)
+    {
+        if (__builtin_constant_p(__builtin_strlen(s))) {
+            if (__builtin_strlen(s) == 1)
+                return ch(s[0]);
+            return bytes(s, __builtin_strlen(s));
+        }
+        return str(s);
+    }
+    rline &ch(char c)
+    {
+        if (p_ == buf_ + sizeof buf_)
+            spill();
+        *p_++ = c;
+        return *this;
+    }
+    rline &text(const rtext &t) { return bytes(t.s, t.n); }
     rline &dec(int v);          // %d
     rline &hex8(uint32_t v);    // %08x
     rline &hexup(uint32_t v);   // %X
@@ -78,6 +104,14 @@ public:
 private:
     void spill(void);
     char *room(size_t n);
+    rline &str(const char *s);
+    rline &bytes(const char *s, size_t n);
+    // The end of a text copied with its NUL: the NUL is not kept.
+    rline &done(char *nul)
+    {
+        p_ = nul;
+        return *this;
+    }
 
     FILE *to_;
     char *p_;

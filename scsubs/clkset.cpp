@@ -39,40 +39,42 @@ struct clkfield {
     unsigned lo;      // lowest bit
     unsigned width;   // bits
     int max;          // largest value a command may set
-    const char *note; // the comment line: its text before the divider,
-    const char *tail; // and after it (both null for PLAIN)
-    const char *item; // the report line, a command item, before the value
+    rtext note;       // the comment line: its text before the divider,
+    rtext tail;       // and after it (both empty for PLAIN)
+    rtext item;       // the report line, a command item, before the value
     shown arg;
 };
 
 const clkfield c1fields[] = {
-    {"pll1_x2ipd", &c1x2ipd, 0, 5, 31, nullptr, nullptr, "clkset1.pll1_x2ipd=", PLAIN},
-    {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, nullptr, nullptr, "clkset1.pll1_x2fdb2=", PLAIN},
-    {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, nullptr, nullptr, "clkset1.pll1_x1fdb1=", PLAIN},
-    {"pll1_ps", &c1ps, 16, 2, 3, nullptr, nullptr, "clkset1.pll1_ps=", PLAIN},
+    {"pll1_x2ipd", &c1x2ipd, 0, 5, 31, {}, {}, "clkset1.pll1_x2ipd=", PLAIN},
+    {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, {}, {}, "clkset1.pll1_x2fdb2=", PLAIN},
+    {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, {}, {}, "clkset1.pll1_x1fdb1=", PLAIN},
+    {"pll1_ps", &c1ps, 16, 2, 3, {}, {}, "clkset1.pll1_ps=", PLAIN},
     // Fclk divides by 1, 2, 4, 8 or 16; codes 5..7 are reserved.  A register
     // holding one is shown as it is, a command setting one refused.
     {"fclkdiv", &fclkd, 25, 3, 4, "# Fclk = fout/", "\n", "clkset1.fclkdiv=", POW2},
     {"hclkdiv", &hclkd, 20, 3, 7, "# Hclk = fout/", "\n", "clkset1.hclkdiv=", HDIV},
     {"pclkdiv", &pclkd, 18, 2, 3, "# Pclk = Hclk/", "\n", "clkset1.pclkdiv=", POW2},
-    {"nbyp1", &nbyp1, 23, 1, 1, nullptr, nullptr, "clkset1.nbyp1=", PLAIN},
-    {"smcrom", &smcrom, 24, 1, 1, nullptr, nullptr, "clkset1.smcrom=", PLAIN},
+    {"nbyp1", &nbyp1, 23, 1, 1, {}, {}, "clkset1.nbyp1=", PLAIN},
+    {"smcrom", &smcrom, 24, 1, 1, {}, {}, "clkset1.smcrom=", PLAIN},
 };
 
 // usbdiv is four bits wide, but 15 is not a divider the USB host may be
 // set to: a register holding it is shown, a command setting it refused.
 const clkfield c2fields[] = {
-    {"pll2_x2ipd", &c2x2ipd, 0, 5, 31, nullptr, nullptr, "clkset2.pll2_x2ipd=", PLAIN},
-    {"pll2_x2fdb2", &c2x2fbd, 5, 6, 63, nullptr, nullptr, "clkset2.pll2_x2fdb2=", PLAIN},
-    {"pll2_x1fdb1", &c2x1fbd, 11, 5, 31, nullptr, nullptr, "clkset2.pll2_x1fdb1=", PLAIN},
-    {"pll2_ps", &c2ps, 16, 2, 3, nullptr, nullptr, "clkset2.pll2_ps=", PLAIN},
-    {"nbyp2", &nbyp2, 19, 1, 1, nullptr, nullptr, "clkset2.nbyp2=", PLAIN},
-    {"pll2_en", &pll2en, 18, 1, 1, nullptr, nullptr, "clkset2.pll2_en=", PLAIN},
+    {"pll2_x2ipd", &c2x2ipd, 0, 5, 31, {}, {}, "clkset2.pll2_x2ipd=", PLAIN},
+    {"pll2_x2fdb2", &c2x2fbd, 5, 6, 63, {}, {}, "clkset2.pll2_x2fdb2=", PLAIN},
+    {"pll2_x1fdb1", &c2x1fbd, 11, 5, 31, {}, {}, "clkset2.pll2_x1fdb1=", PLAIN},
+    {"pll2_ps", &c2ps, 16, 2, 3, {}, {}, "clkset2.pll2_ps=", PLAIN},
+    {"nbyp2", &nbyp2, 19, 1, 1, {}, {}, "clkset2.nbyp2=", PLAIN},
+    {"pll2_en", &pll2en, 18, 1, 1, {}, {}, "clkset2.pll2_en=", PLAIN},
     {"usbdiv", &usbdiv, 28, 4, 14, "# USBCLK = Fout/", " Hz\n", "clkset2.usbdiv=", PLUS1},
 };
 
 struct clkreg {
-    const char *name;
+    // The starts of the load line and of the commit report's first line,
+    // unchanged and changed, up to the value.
+    rtext load, same, changed;
     uint32_t *work;
     uint32_t *old;
     int *set;
@@ -108,9 +110,10 @@ void freqs1(rline &out)
         out.text("# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n");
         c1fo = kRefKHz;
     }
-    int fclk = c1fo / (1 << fclkd);
+    // Never negative: the power-of-two dividers are shifts.
+    int fclk = c1fo >> fclkd;
     hclk = c1fo / hdiv[hclkd];
-    int pclk = hclk / (1 << pclkd);
+    int pclk = hclk >> pclkd;
     out.text("# pll1 Fout=").dec(c1fo).text("KHz   Fclk=").dec(fclk)
         .text("KHz   (processor clock)\n#      Hclk=").dec(hclk)
         .text("KHz   Pclk=").dec(pclk).text("KHz\n");
@@ -130,10 +133,12 @@ void freqs2(rline &out)
     out.text("# pll2 Fout=").dec(c2fo).text("KHz   USBclk=").dec(c2fo / (usbdiv + 1)).text("KHz\n");
 }
 
-const clkreg reg1 = {"clkset1", &clkset1, &oldclkset1, &c1set, c1fields,
+const clkreg reg1 = {"\n# clkset1=0x", "#\n# clkset1=0x", "#\n# new clkset1=0x",
+                     &clkset1, &oldclkset1, &c1set, c1fields,
                      sizeof c1fields / sizeof c1fields[0], syscon_get_clkset1,
                      syscon_set_clkset1, freqs1, false};
-const clkreg reg2 = {"clkset2", &clkset2, &oldclkset2, &c2set, c2fields,
+const clkreg reg2 = {"\n# clkset2=0x", "#\n# clkset2=0x", "#\n# new clkset2=0x",
+                     &clkset2, &oldclkset2, &c2set, c2fields,
                      sizeof c2fields / sizeof c2fields[0], syscon_get_clkset2,
                      syscon_set_clkset2, freqs2, true};
 
@@ -142,7 +147,7 @@ void initclk(const clkreg &r)
     if (!*r.set) {
         *r.work = *r.old = r.get();
         *r.set = 1;
-        rline(fout).text("\n# ").text(r.name).text("=0x").hex8(*r.work).text("\n").put();
+        rline(fout).text(r.load).hex8(*r.work).text("\n").put();
     }
     for (unsigned i = 0; i < r.nfields; i++) {
         const clkfield &f = r.fields[i];
@@ -156,9 +161,9 @@ void writeclk(const clkreg &r, int write)
         return;
     rline out(fout);
     if (*r.work == *r.old) {
-        out.text("#\n# ").text(r.name).text("=0x").hex8(*r.work).text(" and is unchanged\n");
+        out.text(r.same).hex8(*r.work).text(" and is unchanged\n");
     } else {
-        out.text("#\n# new ").text(r.name).text("=0x").hex8(*r.work).text("\n");
+        out.text(r.changed).hex8(*r.work).text("\n");
         if (write) {
             r.put(*r.work);
             out.text("#  ....has been actioned.\n");

@@ -13,16 +13,16 @@ namespace {
 struct powerswitch {
     int (*get)(void);
     int (*set)(int);
-    const char *line;   // key of the report line, a replayable command item
+    rtext line[2];      // the report line, a command item: off, on
     const char *label;  // context of the inconsistency error
-    const char *note;   // comment printed before the report line, or null
+    rtext note;         // comment printed before the report line, or empty
 };
 
-const powerswitch ether = {getetherpwr, setetherpwr, "ethernet=",
-                           "Ethernet PHY Power Status", nullptr};
-const powerswitch usb = {getusbpwr, setusbpwr, "USB=", "USB Power Status", nullptr};
-const powerswitch irda = {getirdapwr, setirdapwr, "IRDA=", "IRDA Power Status", nullptr};
-const powerswitch uart = {getuartbaudhilo, setuartbaudhilo, "UART=", "UART clock Status",
+const powerswitch ether = {getetherpwr, setetherpwr, {"ethernet=off\n", "ethernet=on\n"},
+                           "Ethernet PHY Power Status", {}};
+const powerswitch usb = {getusbpwr, setusbpwr, {"USB=off\n", "USB=on\n"}, "USB Power Status", {}};
+const powerswitch irda = {getirdapwr, setirdapwr, {"IRDA=off\n", "IRDA=on\n"}, "IRDA Power Status", {}};
+const powerswitch uart = {getuartbaudhilo, setuartbaudhilo, {"UART=off\n", "UART=on\n"}, "UART clock Status",
                           "# UART=on enables max baud of 460K, =off for max of 230K\n"};
 
 int doswitch(const powerswitch &sw, const char *value)
@@ -49,19 +49,28 @@ int doswitch(const powerswitch &sw, const char *value)
         }
     }
     rline out(fout);
-    if (sw.note)
+    if (sw.note.n != 0)
         out.text(sw.note);
-    out.text(sw.line).text(state == 1 ? "on\n" : "off\n").put();
+    out.text(sw.line[state == 1]).put();
     return rc;
 }
 
 // PwrCnt bits 16..27 gate the DMA channel clocks, one line each from bit 16
-// up; the controller numbers the M2P channels in pairs swapped against the
-// bit order.
-const char *const dmalines[] = {
-    "# DMA M2P CH1 = ", "# DMA M2P CH0 = ", "# DMA M2P CH3 = ", "# DMA M2P CH2 = ",
-    "# DMA M2P CH5 = ", "# DMA M2P CH4 = ", "# DMA M2P CH7 = ", "# DMA M2P CH6 = ",
-    "# DMA M2P CH9 = ", "# DMA M2P CH8 = ", "# DMA M2M CH0 = ", "# DMA M2M CH1 = ",
+// up, for the bit clear and set; the controller numbers the M2P channels in
+// pairs swapped against the bit order.
+const rtext dmalines[12][2] = {
+    {"# DMA M2P CH1 = OFF\n", "# DMA M2P CH1 = ON\n"},
+    {"# DMA M2P CH0 = OFF\n", "# DMA M2P CH0 = ON\n"},
+    {"# DMA M2P CH3 = OFF\n", "# DMA M2P CH3 = ON\n"},
+    {"# DMA M2P CH2 = OFF\n", "# DMA M2P CH2 = ON\n"},
+    {"# DMA M2P CH5 = OFF\n", "# DMA M2P CH5 = ON\n"},
+    {"# DMA M2P CH4 = OFF\n", "# DMA M2P CH4 = ON\n"},
+    {"# DMA M2P CH7 = OFF\n", "# DMA M2P CH7 = ON\n"},
+    {"# DMA M2P CH6 = OFF\n", "# DMA M2P CH6 = ON\n"},
+    {"# DMA M2P CH9 = OFF\n", "# DMA M2P CH9 = ON\n"},
+    {"# DMA M2P CH8 = OFF\n", "# DMA M2P CH8 = ON\n"},
+    {"# DMA M2M CH0 = OFF\n", "# DMA M2M CH0 = ON\n"},
+    {"# DMA M2M CH1 = OFF\n", "# DMA M2M CH1 = ON\n"},
 };
 
 }  // namespace
@@ -81,8 +90,8 @@ int dodma(const char *value)
     rline out(fout);
     out.text("#\n# PwrCnt=0x").hex8(pwrcnt).text("\n# DMA clock status.....\n");
     unsigned bit = 16;
-    for (const char *line : dmalines)
-        out.text(line).text((pwrcnt >> bit++) & 1u ? "ON\n" : "OFF\n");
+    for (const rtext *line : dmalines)
+        out.text(line[(pwrcnt >> bit++) & 1u]);
     out.text("#\n").put();
     return 0;
 }
