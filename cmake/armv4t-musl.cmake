@@ -79,9 +79,11 @@ set(CMAKE_CXX_FLAGS_INIT "${_arch} -nostdinc ${_cxxinc} -isystem ${_musl}/includ
 # ARMv4T libgcc resolving each other.  The bare-metal libgcc is marked for
 # short enums, but its helpers take and return plain integers only, so the
 # mismatch warning is noise.  Its objects carry no stack note either, hence
-# the explicit non-executable stack.
+# the explicit non-executable stack.  No loader runs to make a RELRO region
+# read-only, so there is none: the read-write segment then need not start on
+# a page of its own, which saves up to a page of padding in the file.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-  "-static -no-pie -nostdlib -Wl,--no-enum-size-warning -Wl,-z,noexecstack ${_musl}/lib/crt1.o ${_musl}/lib/crti.o")
+  "-static -no-pie -nostdlib -Wl,--no-enum-size-warning -Wl,-z,noexecstack -Wl,-z,norelro ${_musl}/lib/crt1.o ${_musl}/lib/crti.o")
 set(CMAKE_C_STANDARD_LIBRARIES
   "-Wl,--start-group ${_musl}/lib/libc.a ${_libgcc} -Wl,--end-group ${_musl}/lib/crtn.o")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}")

@@ -58,8 +58,38 @@ rline &rline::bytes(const char *s, size_t n)
     for (;;) {
         size_t room = (size_t)(buf_ + sizeof buf_ - p_);
         if (n <= room) {
-            memcpy(p_, s, n);
-            p_ += n;
+            // Most pieces are a few characters: copied by hand they cost
+            // a fraction of a call of memcpy.
+            char *p = p_;
+            p_ = p + n;
+            switch (n) {
+            case 24: p[23] = s[23]; [[fallthrough]];
+            case 23: p[22] = s[22]; [[fallthrough]];
+            case 22: p[21] = s[21]; [[fallthrough]];
+            case 21: p[20] = s[20]; [[fallthrough]];
+            case 20: p[19] = s[19]; [[fallthrough]];
+            case 19: p[18] = s[18]; [[fallthrough]];
+            case 18: p[17] = s[17]; [[fallthrough]];
+            case 17: p[16] = s[16]; [[fallthrough]];
+            case 16: p[15] = s[15]; [[fallthrough]];
+            case 15: p[14] = s[14]; [[fallthrough]];
+            case 14: p[13] = s[13]; [[fallthrough]];
+            case 13: p[12] = s[12]; [[fallthrough]];
+            case 12: p[11] = s[11]; [[fallthrough]];
+            case 11: p[10] = s[10]; [[fallthrough]];
+            case 10: p[9] = s[9]; [[fallthrough]];
+            case 9: p[8] = s[8]; [[fallthrough]];
+            case 8: p[7] = s[7]; [[fallthrough]];
+            case 7: p[6] = s[6]; [[fallthrough]];
+            case 6: p[5] = s[5]; [[fallthrough]];
+            case 5: p[4] = s[4]; [[fallthrough]];
+            case 4: p[3] = s[3]; [[fallthrough]];
+            case 3: p[2] = s[2]; [[fallthrough]];
+            case 2: p[1] = s[1]; [[fallthrough]];
+            case 1: p[0] = s[0]; [[fallthrough]];
+            case 0: break;
+            default: memcpy(p, s, n); break;
+            }
             return *this;
         }
         memcpy(p_, s, room);

@@ -95,6 +95,7 @@ public:
         return *this;
     }
     rline &text(const rtext &t) { return bytes(t.s, t.n); }
+    rline &bytes(const char *s, size_t n);   // n characters of s
     rline &dec(int v);          // %d
     rline &hex8(uint32_t v);    // %08x
     rline &hexup(uint32_t v);   // %X
@@ -105,7 +106,6 @@ private:
     void spill(void);
     char *room(size_t n);
     rline &str(const char *s);
-    rline &bytes(const char *s, size_t n);
     // The end of a text copied with its NUL: the NUL is not kept.
     rline &done(char *nul)
     {

@@ -135,4 +135,31 @@ TEST(Report, TextsLongerThanTheBuffer)
     }
 }
 
+TEST(Report, PiecesOfEveryLength)
+{
+    // Each length a piece can have, short and past the buffer, after a
+    // prefix so that the pieces also end at every offset of the buffer.
+    std::string src(700, ' ');
+    for (size_t i = 0; i < src.size(); i++)
+        src[i] = (char)('A' + i % 23);
+    for (size_t pre : {0u, 1u, 3u, 250u}) {
+        for (size_t n = 0; n <= src.size(); n++) {
+            Sink s;
+            std::string head(pre, '#');
+            rline(s.f()).text(head.c_str()).bytes(src.data(), n).text("|").put();
+            ASSERT_EQ(s.text(), head + src.substr(0, n) + "|") << pre << " + " << n;
+        }
+    }
+}
+
+TEST(Report, TableTexts)
+{
+    static const rtext empty, word = "clkset1.pll1_ps=", note = "# UART=on enables max baud of 460K\n";
+    Sink s;
+    rline(s.f()).text(empty).text(word).dec(2).text("\n").text(note).put();
+    EXPECT_EQ(s.text(), "clkset1.pll1_ps=2\n# UART=on enables max baud of 460K\n");
+    EXPECT_EQ(word.n, 16u);
+    EXPECT_EQ(empty.n, 0u);
+}
+
 }  // namespace
