@@ -10,6 +10,19 @@
 #include "gtest/gtest.h"
 #include "murv/murv.h"
 
+// Everything written to the temporary file f so far.
+inline std::string file_text(FILE *f)
+{
+    fflush(f);
+    std::string s;
+    rewind(f);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    return s;
+}
+
 // Points fout at a temporary file for the life of the object.
 class Report {
 public:
@@ -19,17 +32,7 @@ public:
         fout = saved_;
         fclose(f_);
     }
-    std::string text()
-    {
-        fflush(f_);
-        std::string s;
-        rewind(f_);
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f_)) > 0)
-            s.append(buf, n);
-        return s;
-    }
+    std::string text() { return file_text(f_); }
 
 private:
     FILE *f_;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "capture.h"
 #include "gtest/gtest.h"
 #include "murv/report.h"
 
@@ -18,17 +19,7 @@ public:
     Sink() : f_(tmpfile()) {}
     ~Sink() { fclose(f_); }
     FILE *f() { return f_; }
-    std::string text()
-    {
-        fflush(f_);
-        std::string s;
-        rewind(f_);
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f_)) > 0)
-            s.append(buf, n);
-        return s;
-    }
+    std::string text() { return file_text(f_); }
 
 private:
     FILE *f_;
