@@ -2,25 +2,68 @@
 // The command script reader: lines from a file or standard input, cut into
 // items in place and handed to the dispatcher.
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "murv/murv.h"
 #include "scsubs/scsubs.h"
 
-char *getcmdline(char *buf, int size, FILE *in)
+// Reads and drops the rest of a physical line that did not fit, from its
+// character c on, up to its newline, and the physical lines that a
+// backslash before that newline joins to it.
+static void droprest(FILE *in, int c)
 {
+    int prev = c;
+    while ((c = getc(in)) != EOF) {
+        if (c == '\n' && prev != '\\')
+            return;
+        prev = c;
+    }
+}
+
+char *getcmdline(char *buf, int size, FILE *in, bool *toolong)
+{
+    if (toolong)
+        *toolong = false;
     char *w = buf;
     int room = size;
     for (;;) {
-        if (!fgets(w, room, in))
-            return nullptr;   // also drops a continued line cut by end of input
-        size_t len = strlen(w);
-        if (len == 0 || w[len - 1] != '\n')
-            return buf;       // last line without newline, or no room left
-        w[--len] = '\0';
-        if (len == 0 || w[len - 1] != '\\')
+        size_t len = 0;
+        bool full = true;   // the room is used up before the line's newline
+        if (room > 1) {
+            w[room - 1] = '\1';   // fgets writes its NUL here only when it fills the room
+            if (!fgets(w, room, in))
+                return nullptr;   // also drops a continued line cut by end of input
+            len = strlen(w);
+            full = w[room - 1] == '\0' && w[room - 2] != '\n';
+        } else {
+            w[0] = '\0';
+        }
+        if (full) {
+            // The line fits only when its newline, or the end of input,
+            // comes next.  Anything else: the command line is refused whole.
+            int c = getc(in);
+            if (c == EOF)
+                return room > 1 ? buf : nullptr;
+            if (c != '\n') {
+                droprest(in, c);
+                if (toolong)
+                    *toolong = true;
+                return buf;
+            }
+            if (len == 0 || len != (size_t)room - 1)
+                return buf;   // empty, or cut short by a NUL byte
+        } else {
+            if (len == 0 || w[len - 1] != '\n')
+                return buf;   // last line without newline, or cut by a NUL byte
+            w[--len] = '\0';
+            if (len == 0)
+                return buf;
+        }
+        if (w[len - 1] != '\\')
             return buf;
         // Continuation: the backslash becomes a blank and the next physical
         // line is read where the newline was.
@@ -88,6 +131,21 @@ int docmdline(char *line)
     }
 }
 
+int scriptisreport(const char *name, int fd)
+{
+    struct stat sst, rst;
+    int got = fd >= 0 ? fstat(fd, &sst) : strcmp(name, "-") == 0 ? fstat(0, &sst) : stat(name, &sst);
+    if (got != 0 || !S_ISREG(sst.st_mode) || fstat(fileno(fout), &rst) != 0 ||
+        !S_ISREG(rst.st_mode) || sst.st_dev != rst.st_dev || sst.st_ino != rst.st_ino)
+        return 0;
+    static const char why[] = ": the script is also the report";
+    static char context[PATH_MAX + sizeof why];
+    size_t n = strnlen(name, PATH_MAX);
+    memcpy(context, name, n);
+    memcpy(context + n, why, sizeof why);
+    return err_rpt(EINVAL, context);
+}
+
 int docmdfile(const char *name)
 {
     // The one line buffer of the program.
@@ -107,6 +165,13 @@ int docmdfile(const char *name)
         if (!in)
             return err_rpt(errno, name);
     }
+    // Checked again on the stream itself: the name may have been replaced.
+    int clash = scriptisreport(name, fileno(in));
+    if (clash != 0) {
+        if (in != stdin)
+            fclose(in);
+        return clash;
+    }
 
     int result = 0;
     for (;;) {
@@ -114,7 +179,8 @@ int docmdfile(const char *name)
             fputs("\nmurv> ", stdout);
             fflush(stdout);
         }
-        if (!getcmdline(line, (int)sizeof line, in)) {
+        bool toolong;
+        if (!getcmdline(line, (int)sizeof line, in, &toolong)) {
             // A read error (a directory, a hung-up terminal) is not the end
             // of the script: report it rather than succeed.
             if (ferror(in))
@@ -124,6 +190,19 @@ int docmdfile(const char *name)
         char *p = line;
         while (isws(*p))
             p++;
+        if (toolong) {
+            // None of it runs: the line's start names it.
+            char start[44];
+            size_t n = strnlen(p, 40);
+            while (n > 0 && isws(p[n - 1]))
+                n--;
+            memcpy(start, p, n);
+            memcpy(start + n, "...", 4);
+            result = err_rpt(E2BIG, start);
+            if (!interactive)
+                break;
+            continue;
+        }
         if (*p == '\0' || *p == '#')
             continue;
         result = docmdline(p);

@@ -42,6 +42,16 @@ static void mapfail(int rc, const char *what)
             .text("] the kernel refuses to map this I/O page: boot with iomem=relaxed, "
                   "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n")
             .put();
+    else if (rc == EACCES)
+        rline(stderr)
+            .text("[").text(sys)
+            .text("] opening /dev/mem needs root (or the CAP_SYS_RAWIO capability)\n")
+            .put();
+    else if (rc == ENOENT)
+        rline(stderr)
+            .text("[").text(sys)
+            .text("] this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n")
+            .put();
     exit(n);
 }
 
@@ -58,8 +68,15 @@ int main(int argc, char **argv)
 {
     holdstdfds();
 
-    const char *slash = strrchr(argv[0], '/');
-    sys = slash ? slash + 1 : argv[0];
+    // A caller may pass an empty argument vector: a kernel before 5.18 then
+    // starts us with argc 0 and no argv[0], a later one with argv[0] "".
+    sys = "murv";
+    if (argc >= 1 && argv[0] != nullptr) {
+        const char *slash = strrchr(argv[0], '/');
+        const char *base = slash ? slash + 1 : argv[0];
+        if (*base != '\0')
+            sys = base;
+    }
 
     vflg = 0;
     debug = 0;
@@ -111,16 +128,25 @@ int main(int argc, char **argv)
             exit(err_rpt(errno, outfile));
     }
     outfile = shown;
-    // A buffer of our own: no allocation, and no terminal probing on the
-    // first report line.  Every command flushes it.
+    // A buffer of our own: no allocation.  Every command flushes it.  On a
+    // terminal each line goes out as it is finished, so that report lines
+    // and the error lines on standard error appear in the order made.
     static char reportbuf[4096];
-    setvbuf(fout, reportbuf, _IOFBF, sizeof reportbuf);
+    setvbuf(fout, reportbuf, isatty(fileno(fout)) == 1 ? _IOLBF : _IOFBF, sizeof reportbuf);
 
     if (vflg) {
         rline(stderr).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
         rline(stderr).text("# Output File is \"").text(shown).text("\"\n").put();
     }
     fflush(stderr);
+
+    // A script that is the report file would read its own report back and
+    // run it without end: refuse it before anything runs or is mapped.
+    if (cmdfile) {
+        int rc = scriptisreport(cmdfile, -1);
+        if (rc != 0)
+            exit(rc);
+    }
 
     int rc = gpio_init();
     if (rc != 0)
@@ -136,9 +162,14 @@ int main(int argc, char **argv)
 
     int result;
     if (ai < argc) {
+        // The script runs after failing items too; the first failure is
+        // the run's result, so no end-of-run commit follows it.
         result = doargs(argv + ai, argc - ai);
-        if (cmdfile)
-            result = docmdfile(cmdfile);
+        if (cmdfile) {
+            int rs = docmdfile(cmdfile);
+            if (result == 0)
+                result = rs;
+        }
     } else if (cmdfile) {
         result = docmdfile(cmdfile);
     } else {

@@ -79,14 +79,14 @@ expect_ok lines
 count lines 'USB=on' 20000
 count lines 'clkset1.hclkdiv=3' 10000
 
-# 10 MB read to the end: the block, a physical line of 3000 characters (cut
-# after 2047 into two command lines, between two items), and a line joined
-# from 100 continued ones.
-long=$(printf 'usb %.0s' $(seq 750))
+# 10 MB read to the end: the block, a physical line of 2000 characters
+# (500 items, near the 2047 a command line holds), and a line joined from
+# 100 continued ones.
+long=$(printf 'usb %.0s' $(seq 500))
 joined=$(printf 'irda \\\n%.0s' $(seq 100))
 {
     n=0
-    while [ $n -lt 2800 ]; do
+    while [ $n -lt 3500 ]; do
         block
         printf '%s\n%s\nuart\n' "$long" "$joined"
         n=$((n + 1))
@@ -94,17 +94,19 @@ joined=$(printf 'irda \\\n%.0s' $(seq 100))
 } >"$tmp/mixed"
 run mixed "$tmp/mixed"
 expect_ok mixed
-count mixed 'USB=on' $((2800 * (2 + 750)))
-count mixed 'IRDA=off' $((2800 * 100))
+count mixed 'USB=on' $((3500 * (2 + 500)))
+count mixed 'IRDA=off' $((3500 * 100))
 
-# 10 MB of random bytes: the first line that runs fails, and its code is the
-# exit status, as the script reader's error line (the last) names it.
+# 10 MB of random bytes: the first line that runs fails (or is too long),
+# and its code is the exit status, as the script reader's error line (the
+# last) names it.
 head -c $((10 * 1024 * 1024)) /dev/urandom >"$tmp/random"
 run random "$tmp/random"
 if [ $status != 0 ]; then
     case $status in
         5) text='Input/output error' ;;
         6) text='No such device or address' ;;
+        7) text='Argument list too long' ;;
         22) text='Invalid argument' ;;
         38) text='Function not implemented' ;;
         *) text= ;;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -48,21 +49,50 @@ TEST(Getcmdline, Lines)
         EXPECT_EQ(readall(c.input), c.want) << c.input;
 }
 
-TEST(Getcmdline, LongLinesSplitAtTheBuffer)
+// Each line read, and whether it was refused as too long.
+std::vector<std::pair<std::string, bool>> readflagged(const std::string &input)
 {
-    std::string big(3000, 'a');
-    std::vector<std::string> got = readall(big + "\n");
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].size(), 2047u);
-    EXPECT_EQ(got[1].size(), 953u);
+    FILE *in = tmpfile();
+    fwrite(input.data(), 1, input.size(), in);
+    rewind(in);
+    std::vector<std::pair<std::string, bool>> lines;
+    char buf[MURV_LINE_MAX];
+    bool toolong = true;
+    while (getcmdline(buf, (int)sizeof buf, in, &toolong))
+        lines.emplace_back(buf, toolong);
+    fclose(in);
+    return lines;
+}
 
-    // A continuation keeps the joined line inside the buffer too.
-    std::string first(2000, 'b');
-    std::string second(100, 'c');
-    got = readall(first + "\\\n" + second + "\n");
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], first + " " + std::string(46, 'c'));
-    EXPECT_EQ(got[1], std::string(54, 'c'));
+TEST(Getcmdline, LongLinesAreRefusedWhole)
+{
+    using L = std::vector<std::pair<std::string, bool>>;
+    const std::string a2047(2047, 'a'), a2048(2048, 'a');
+    const std::string b2000(2000, 'b'), c46(46, 'c');
+    const std::string b2046(2046, 'b');
+    const struct {
+        const char *what;
+        std::string input;
+        L want;
+    } cases[] = {
+        {"2047 and a newline fit", a2047 + "\nusb\n", {{a2047, false}, {"usb", false}}},
+        {"2047 as the last line fit", a2047, {{a2047, false}}},
+        {"2048 do not", a2048 + "\nusb\n", {{a2047, true}, {"usb", false}}},
+        {"3000 do not, the rest is dropped", std::string(3000, 'a') + "usb=off\nirda\n",
+         {{a2047, true}, {"irda", false}}},
+        {"2048 as the last line", a2048, {{a2047, true}}},
+        {"a NUL byte does not hide the length", std::string(1, '\0') + a2048 + "\nusb\n",
+         {{"", true}, {"usb", false}}},
+        {"a continuation that overflows", b2000 + "\\\n" + std::string(100, 'c') + "\nusb\n",
+         {{b2000 + " " + c46, true}, {"usb", false}}},
+        {"the dropped rest continues", a2048 + "\\\nusb=off\nirda\n", {{a2047, true}, {"irda", false}}},
+        {"a continuation that ends at the room", b2046 + "\\\n\nusb\n",
+         {{b2046 + " ", false}, {"usb", false}}},
+        {"no room for a continued line", b2046 + "\\\nx\nusb\n", {{b2046 + " ", true}, {"usb", false}}},
+        {"no room, then the end of input", b2046 + "\\\n", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(readflagged(c.input), c.want) << c.what;
 }
 
 }  // namespace

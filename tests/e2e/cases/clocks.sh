@@ -77,10 +77,10 @@ for bad in pll1_ps=4 fclkdiv=5 fclkdiv=6 fclkdiv=7 fclkdiv=8 hclkdiv=8 pclkdiv=4
 done
 t c1-negative           '-w clkset1.pll1_ps=-1' "$C1LOAD" $'"-1" number expected\n[murv] Invalid argument : clkset1.pll1_ps=-1\n' 22
 t c1-negative-hex       '-w clkset1.pll1_ps=0x-1' "$C1LOAD" $'[murv] Invalid argument : clkset1.pll1_ps=0x-1\n' 22
-# The script still runs after a failing item, and its success lets the
-# commit report show the unchanged working value.
-t c1-reject-then-commit "-w -i s clkset1.pll1_ps=4" "${C1LOAD}USB=on"$'\n'"${C1UNCH}" \
-    $'[murv] Invalid argument : clkset1.pll1_ps=4\n' 0 mk:s=$'usb\n'
+# The script still runs after a failing item, but the item's failure is
+# the run's: no commit report.
+t c1-reject-then-script "-w -i s clkset1.pll1_ps=4" "${C1LOAD}USB=on"$'\n' \
+    $'[murv] Invalid argument : clkset1.pll1_ps=4\n' 22 mk:s=$'usb\n'
 
 C2LOAD=$'\n# clkset2=0x300c6273\n'
 c2fields() {   # x2ipd x2fdb2 x1fdb1 ps nbyp2 pll2_en usbdiv

@@ -29,7 +29,7 @@
 #       standard input: in= gives the text, from a file by default, from a
 #       pipe with pipe=1, from a terminal with tty=1.
 #
-#   t 'no device'      ''  ''  "$E_ENOENT$GPIO_FAIL"  2  sim='--no-mem'
+#   t 'no device'      ''  ''  "$E_ENOENT$GPIO_FAIL$HINT_ENOENT"  2  sim='--no-mem'
 #       sim= passes simboard options (--no-mem, --dev-mem PATH, --user UID).
 #
 # The fresh board (tools/simboard -h): PwrCnt 0x1f0f0000 (USB on, IrDA and
@@ -66,10 +66,14 @@ E_EISDIR='[murv] Is a directory : '
 E_EINVAL='[murv] Invalid argument : '
 E_ENOSYS='[murv] Function not implemented : '
 GPIO_FAIL=$'Could Not initialise GPIO pointers.\n'
+# The hint lines after a refused open of /dev/mem.
+HINT_ENOENT=$'[murv] this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n'
+HINT_EACCES=$'[murv] opening /dev/mem needs root (or the CAP_SYS_RAWIO capability)\n'
 
 # Report lines of the status commands on the fresh board.
 ETHER_ON=$'ethernet=on\n'
 USB_ON=$'USB=on\n'
+USB_OFF=$'USB=off\n'
 IRDA_OFF=$'IRDA=off\n'
 UART_OFF=$'# UART=on enables max baud of 460K, =off for max of 230K\nUART=off\n'
 DMA=$'#\n# PwrCnt=0x1f0f0000\n# DMA clock status.....\n'
@@ -146,16 +150,21 @@ t 'a later -i replaces an earlier'  '-i a -i b'  "$IRDA_OFF"  ''  0 \
     mk:a=$'usb\n'  mk:b=$'irda\n'
 t '-i runs after the items'         '-i s usb'  "$USB_ON$IRDA_OFF"  ''  0  mk:s=$'irda\n'
 
-# A failing command item with -i: the script still runs and its result
-# replaces the items' result; the end-of-run commit then runs.
-t 'failing item, good script: exit 0 and commit' \
+# A failing command item with -i: the script still runs, but the first
+# failure is the run's result, so the end-of-run commit does not run.
+t 'failing item, good script: no commit' \
     '-i s clkset1.pll1_ps=2 xyz' \
-    "$C1_LOAD"$'clkset1.pll1_ps=2\n'"$USB_ON$C1_PS2_NOT"  "$E_ENOSYS"$'xyz\n'  0 \
+    "$C1_LOAD"$'clkset1.pll1_ps=2\n'"$USB_ON"  "$E_ENOSYS"$'xyz\n'  38 \
     mk:s=$'usb\n'
-t 'failing item, good script, -w: the commit writes' \
+t 'failing item, good script, -w: nothing written' \
     '-w -i s clkset1.pll1_ps=2 xyz' \
-    "$C1_LOAD"$'clkset1.pll1_ps=2\n'"$USB_ON$C1_PS2_DONE"  "$E_ENOSYS"$'xyz\n'  0 \
-    mk:s=$'usb\n'  peek='clkset1=0x03969cd7'
+    "$C1_LOAD"$'clkset1.pll1_ps=2\n'"$USB_ON"  "$E_ENOSYS"$'xyz\n'  38 \
+    mk:s=$'usb\n'
+# Item and script both fail: the item's code, the first, decides.
+t 'failing item, failing script: the first code' \
+    '-w -i s clkset1.pll1_ps=4' \
+    "$C1_LOAD$USB_OFF"  "$E_EINVAL"$'clkset1.pll1_ps=4\n'"$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'  22 \
+    mk:s=$'usb=off\nxyz\n'  peek='pwrcnt=0x0f0f0000'
 # The script's failure decides, and a failed run has no end-of-run commit.
 t 'good items, failing script: no commit' \
     '-w -i s clkset1.pll1_ps=2' \
@@ -265,14 +274,31 @@ t 'empty first argument (38)'       "'' usb"  ''  "$E_ENOSYS"$'\n'  38
 # ---------------------------------------------------------------------------
 # The board cannot be mapped .
 
-t 'no /dev/mem'                     ''  ''  "$E_ENOENT$GPIO_FAIL"  2  sim='--no-mem'
-t 'no /dev/mem, -v: banner first'   '-v usb'  ''  "$BANNER$E_ENOENT$GPIO_FAIL"  2  sim='--no-mem'
+t 'no /dev/mem'                     ''  ''  "$E_ENOENT$GPIO_FAIL$HINT_ENOENT"  2  sim='--no-mem'
+t 'no /dev/mem, -v: banner first'   '-v usb'  ''  "$BANNER$E_ENOENT$GPIO_FAIL$HINT_ENOENT"  2  sim='--no-mem'
 t 'no /dev/mem: the -o file exists, empty' \
-    '-o rep usb'  ''  "$E_ENOENT$GPIO_FAIL"  2  sim='--no-mem'  file:rep=''
+    '-o rep usb'  ''  "$E_ENOENT$GPIO_FAIL$HINT_ENOENT"  2  sim='--no-mem'  file:rep=''
 # mmap of /dev/null, a device without mmap, fails with ENODEV.
 t '/dev/null as /dev/mem: mmap fails' \
     ''  ''  "$E_ENODEV$GPIO_FAIL"  19  sim='--dev-mem /dev/null'
-t 'non-root, unreadable /dev/mem'   'usb'  ''  "$E_EACCES$GPIO_FAIL"  13  sim='--user 65534'
+t 'non-root, unreadable /dev/mem'   'usb'  ''  "$E_EACCES$GPIO_FAIL$HINT_EACCES"  13  sim='--user 65534'
+
+# ---------------------------------------------------------------------------
+# A script that is also the report file would run its own report lines
+# back without end: refused before anything runs, the file left as it was.
+
+SELF=$': the script is also the report\n'
+t 'script is the -o file: refused'  '-w -o F -i F usb=off'  ''  "${E_EINVAL}F$SELF"  22  mk:F=$'usb=off\n'  file:F=$'usb=off\n'
+t 'script is the -o file, no items' '-w -o F -i F'  ''  "${E_EINVAL}F$SELF"  22  mk:F=$'irda=on\n'  file:F=$'irda=on\n'
+t 'script is the new -o file'       '-o F -i F'  ''  "${E_EINVAL}F$SELF"  22  file:F=''
+t 'script is the -o file, -v: banner first' \
+    '-v -o F -i F'  ''  $'# murv version 0.1beta\n# Output File is "F"\n'"${E_EINVAL}F$SELF"  22  mk:F=''  file:F=''
+# Through another name of the same file, and with no board to map.
+t 'script is the -o file: ./F'      '-o F -i ./F usb'  ''  "${E_EINVAL}./F$SELF"  22  mk:F=$'usb\n'  file:F=$'usb\n'
+t 'script is the -o file, no /dev/mem' \
+    '-o F -i F'  ''  "${E_EINVAL}F$SELF"  22  mk:F=$'usb\n'  file:F=$'usb\n'  sim='--no-mem'
+# Not the same file: runs as before.
+t 'script and report differ'        '-o G -i F'  ''  ''  0  mk:F=$'usb\n'  file:G="$USB_ON"
 
 # ---------------------------------------------------------------------------
 # The dispatcher.

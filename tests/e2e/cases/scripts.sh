@@ -30,13 +30,32 @@ t sc-last-no-newline    '-i s' $'IRDA=off\nUSB=on\n' '' 0 mk:s=$'irda\nusb'
 t sc-last-backslash     '-i s' '' "$(E38 'usb\' 'usb\' 'usb\')"$'\n' 38 mk:s=$'usb\\'
 t sc-comment-continues  '-i s' $'IRDA=off\n' '' 0 mk:s=$'# note \\\nusb\nirda\n'
 t sc-separators-only    '-i s' '' '' 0 mk:s=$'\\ \n'
-# A 3000-character line: its first 2047 characters are one command line.
-t sc-long-line-split    '-i s' '' "$(E38 ir ir ir)"$'\n' 38 \
-    mk:s="$(printf '%2045s' '')irda$(printf '%951s' '')"$'\n'
-t sc-long-line-rest     '-i s' $'USB=on\n' '' 0 mk:s="$(printf '%2047s' '')usb$(printf '%950s' '')"$'\n'
+# A command line that does not fit in 2047 characters is refused whole: one
+# error line naming its start, the rest of the physical line dropped, and
+# from a file the script ends there.
+E7() { printf '[murv] Argument list too long : %s...\n' "$@"; }
+LONGC="#$(printf '%2054s' '')usb=off"
+t sc-long-line          '-i s' '' "$(E7 ir)"$'\n' 7 \
+    mk:s="$(printf '%2045s' '')irda$(printf '%951s' '')"$'\nusb\n'
+t sc-long-line-blanks   '-i s' '' "$(E7 '')"$'\n' 7 mk:s="$(printf '%2047s' '')usb$(printf '%950s' '')"$'\n'
+t sc-long-comment       '-w -i s' '' "$(E7 '#')"$'\n' 7 mk:s="$LONGC"$'\nirda=on\n'
+t sc-long-straddle      '-w -i s' $'USB=on\n' "$(E7 irda=off)"$'\n' 7 \
+    mk:s=$'usb\nirda=off'"$(printf '%2035s' '')"$'usb=off\nuart=on\n'
+t sc-long-last-line     '-w -i s' '' "$(E7 '#')"$'\n' 7 mk:s="$LONGC"
+t sc-long-pipe          '-w -i -' '' "$(E7 '#')"$'\n' 7 in="$LONGC"$'\nirda=on\n' pipe=1
+# Lines joined by continuation count together; the physical lines that
+# continue the refused one go with it.
+t sc-long-continued     '-w -i s' '' "$(E7 usb)"$'\n' 7 \
+    mk:s="usb $(printf '%2000s' '')\\"$'\n'"$(printf '%100s' '')usb=off \\"$'\nirda=on\nuart=on\n'
+# Exactly 2047 characters and a newline fit; so does a last line of 2047
+# characters without one.
+t sc-2047-fits          '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s="$(printf '%2044s' '')usb"$'\nirda\n'
+t sc-2047-last-line     '-i s' $'IRDA=off\nUSB=on\n' '' 0 mk:s=$'irda\n'"$(printf '%2044s' '')usb"
+t sc-2047-continued     '-i s' $'USB=on\nIRDA=off\n' '' 0 \
+    mk:s="$(printf '%1000s' '')usb\\"$'\n'"$(printf '%1043s' '')"$'\nirda\n'
 t sc-missing            '-i nosuch' '' $'[murv] No such file or directory : nosuch\n' 2
 t sc-directory          '-i .' '' $'[murv] Is a directory : .\n' 21
 t sc-debug              '-d -i s' $'USB=on\n' $'processing cmd file: s\ncmdline:usb:\ncmd:usb  n=3  p=usb  p2=  s=\n' 0 mk:s=$'usb\n'
-# Command items first, then the script, whose result is the run's.
-t sc-items-then-script  '-i s xyz' $'IRDA=off\n' "$(E38 xyz)"$'\n' 0 mk:s=$'irda\n'
+# Command items first, then the script; the first failure is the run's.
+t sc-items-then-script  '-i s xyz' $'IRDA=off\n' "$(E38 xyz)"$'\n' 38 mk:s=$'irda\n'
 t sc-items-then-failing '-i s usb' $'USB=on\n' "$(E38 xyz xyz xyz)"$'\n' 38 mk:s=$'xyz\n'
