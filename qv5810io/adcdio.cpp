@@ -53,6 +53,9 @@ int adc_read(int channel, int range)
     // bit 6 set.  The store starts the conversion.  Unsigned arithmetic so
     // any channel and range wrap to their byte without overflow.
     unsigned code = (unsigned)channel + 8u * (unsigned)range + 64u;
+    // One conversion at a time: another writer's start would replace this
+    // one's channel before its result is read.
+    qv_lock();
     *adc_io_cntl = (uint8_t)(code & 0xFFu);
 
     // Bit 7 of the status reads 1 while the conversion runs.  A busy poll,
@@ -61,12 +64,14 @@ int adc_read(int channel, int range)
     for (int reads = 1; (stat & 0x80u) != 0 && reads < QV_ADC_POLL_MAX; ++reads)
         stat = *adc_io_stat;
     if ((stat & 0x80u) != 0) {
+        qv_unlock();
         adcerror = QV_ADC_TIMEOUT;
         return QV_ADC_TIMEOUT;
     }
 
     // The result is a 16-bit two's-complement number.
     int raw = *adc_io_read;
+    qv_unlock();
     if (raw & 0x8000)
         raw -= 0x10000;
     return raw;
@@ -107,9 +112,19 @@ int dio_init(void)
 }
 
 int dio_get_ddr(void) { return *dio_io_ddr; }
-void dio_set_ddr(int value) { *dio_io_ddr = (uint8_t)value; }
+void dio_set_ddr(int value)
+{
+    qv_lock();
+    *dio_io_ddr = (uint8_t)value;
+    qv_unlock();
+}
 int dio_get_byte(void) { return *dio_io_byte; }
-void dio_set_byte(int value) { *dio_io_byte = (uint8_t)value; }
+void dio_set_byte(int value)
+{
+    qv_lock();
+    *dio_io_byte = (uint8_t)value;
+    qv_unlock();
+}
 int dio_get_ddr8(void) { return *dio_io_ddr8 & 1; }
 int dio_get_bit8(void) { return *dio_io_bit8 & 1; }
 
@@ -145,12 +160,14 @@ int setdioline(unsigned line, int value)
         bit = 0;
     }
     unsigned mask = 1u << bit;
+    qv_lock();
     unsigned d = *ddr;
     if ((d & mask) == 0)
         *ddr = (uint8_t)(d | mask);
     unsigned v = *data;
     v = (v & ~mask) | ((unsigned)value << bit);
     *data = (uint8_t)v;
+    qv_unlock();
     return value;
 }
 
@@ -160,9 +177,11 @@ int setddrline(unsigned line, int value)
         return -1;
     if (line == 8)
         return setbiobit(dio_io_ddr8, 0, value);
-    unsigned d = (unsigned)dio_get_ddr();
+    qv_lock();
+    unsigned d = *dio_io_ddr;
     d = (d & ~(1u << line)) | ((unsigned)value << line);
-    dio_set_ddr((int)d);
+    *dio_io_ddr = (uint8_t)d;
+    qv_unlock();
     return value;
 }
 

@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -45,6 +46,21 @@ int qv_mappage(uint32_t phys, volatile uint8_t **page)
         return EFAULT;
     *page = static_cast<volatile uint8_t *>(p);
     return 0;
+}
+
+void qv_lock(void)
+{
+    // A signal may interrupt the wait; a lock that cannot be had at all
+    // (ENOLCK) leaves the store unserialised rather than undone.
+    if (iofd != -1)
+        while (flock(iofd, LOCK_EX) == -1 && errno == EINTR) {
+        }
+}
+
+void qv_unlock(void)
+{
+    if (iofd != -1)
+        flock(iofd, LOCK_UN);
 }
 
 static volatile uint32_t *word(volatile uint8_t *page, unsigned off)
@@ -94,16 +110,22 @@ uint32_t syscon_get_syscfg(void) { return *syscfgp; }
 #define EIGHT_NOPS() \
     __asm__ __volatile__("nop\n\tnop\n\tnop\n\tnop\n\tnop\n\tnop\n\tnop\n\tnop" ::: "memory")
 
+// The lock is dropped only after the NOPs: nothing comes between them and
+// the store.
 void syscon_set_clkset1(uint32_t value)
 {
+    qv_lock();
     *clkset1p = value;
     EIGHT_NOPS();
+    qv_unlock();
 }
 
 void syscon_set_clkset2(uint32_t value)
 {
+    qv_lock();
     *clkset2p = value;
     EIGHT_NOPS();
+    qv_unlock();
 }
 
 int getbiobit(volatile uint8_t *reg, unsigned bit)
@@ -118,10 +140,12 @@ int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
 {
     if (value > 1 || value < 0 || bit > 7)
         return -1;
+    qv_lock();
     unsigned v = *reg;
     v &= ~(1u << bit);
     v |= (unsigned)value << bit;
     *reg = (uint8_t)v;
+    qv_unlock();
     return value;
 }
 
@@ -137,10 +161,12 @@ int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
 {
     if (value > 1 || value < 0 || bit > 31)
         return -1;
+    qv_lock();
     uint32_t v = *reg;
     v &= ~(UINT32_C(1) << bit);
     v |= (uint32_t)value << bit;
     *reg = v;
+    qv_unlock();
     return value;
 }
 

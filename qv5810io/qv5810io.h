@@ -108,6 +108,17 @@ int setddrline(unsigned line, int value);
  */
 int qv_mappage(uint32_t phys, volatile uint8_t **page);
 
+/*
+ * Writers serialise on an exclusive advisory lock (flock) of iofd: every
+ * read-modify-write and every whole-register store of this layer holds it
+ * from its load to its store and drops it at once.  Reads take no lock.
+ * Another program that locks the same device the same way is safe against
+ * these writers; the kernel's own drivers take no such lock.  Without an
+ * open device (iofd -1) both do nothing.
+ */
+void qv_lock(void);
+void qv_unlock(void);
+
 #ifdef __cplusplus
 }
 #endif
