@@ -187,5 +187,11 @@ int main(int argc, char **argv)
         if (result == 0)
             result = n;
     }
+    // Someone at a terminal may take the lines of a dry run for done.
+    if (unwritten && isatty(2) == 1)
+        rline(stderr)
+            .text("[").text(sys)
+            .text("] dry run: the changes shown were not written; -w writes them\n")
+            .put();
     exit(result);
 }

@@ -12,6 +12,7 @@ int vflg;
 int dummy;
 const char *outfile;
 FILE *fout;
+int unwritten;
 
 static int reporterr;   // errno of the first failed report write, or 0
 

@@ -15,6 +15,7 @@ extern int vflg;            // -v: verbose banner
 extern int dummy;           // 1: dry run, 0: writing enabled
 extern const char *outfile; // report file name, "stdout" once open
 extern FILE *fout;          // the report stream
+extern int unwritten;       // a dry run left a requested change unwritten
 
 // White space of command items and numbers: the C locale's six, spelt
 // out so that no locale can widen them.

@@ -237,7 +237,13 @@ void writeclkset2(int write) { writeclk(reg2, write); }
 int doclkset2(const char *field, const char *value) { return doclk(reg2, field, value); }
 
 // End-of-run commit: clkset1 only, written only when writing is enabled.
-void syscon_exit(void) { writeclkset1(dummy == 0); }
+// A dry run leaves an edited value that clkset1.write did not store unwritten.
+void syscon_exit(void)
+{
+    writeclkset1(dummy == 0);
+    if (dummy && c1set && clkset1 != oldclkset1 && clkset1 != syscon_get_clkset1())
+        unwritten = 1;
+}
 
 // Both editors as at program start: nothing read, nothing edited.
 void clkset_reset(void)

@@ -41,6 +41,7 @@ int doswitch(const powerswitch &sw, const char *value)
             rc = 22;
         } else if (dummy) {
             state = want;       // dry run: show what would be set
+            unwritten = 1;
         } else if (sw.set(want) < 0) {
             rc = 5;
             state = want;

@@ -1,0 +1,44 @@
+# SPDX-License-Identifier: MIT
+# shellcheck shell=bash
+# What a user at a terminal sees: report and error lines in the order they
+# were made, the note after a dry run that changed nothing, and a refused
+# over-long line in an interactive session.
+# t NAME ARGS STDOUT STDERR STATUS [KEY=VALUE...]   (see lib.sh)
+
+TP=$'\nmurv> '
+TDRY=$'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'
+TC1LOAD=$'\n# clkset1=0x03959cd7\n'
+NOTE=$'[murv] dry run: the changes shown were not written; -w writes them\n'
+
+# A report on a terminal goes out line by line: the load line comes before
+# the error lines of the same command.
+t tm-order-one-command  'clkset1.pll1_ps=x' \
+    "$TC1LOAD"$'"x" number expected\n[murv] Invalid argument : clkset1.pll1_ps=x\n' '' 22 tty='out err'
+t tm-order-items        'usb clkset1.hclkdiv=9' \
+    $'USB=on\n'"$TC1LOAD"$'[murv] Invalid argument : clkset1.hclkdiv=9\n' '' 22 tty='out err'
+
+# A dry run asked to change a switch or a clkset1 field ends with a note on
+# a terminal; reads, runs that write, and clkset1.write print none.
+t tm-note-switch        'ethernet=off' $'ethernet=off\n' "$NOTE" 0 tty=err
+t tm-note-switch-fails  'usb=off xyz' $'USB=off\n' $'[murv] Function not implemented : xyz\n'"$NOTE" 38 tty=err
+t tm-note-script        '-i s' $'IRDA=on\n' "$NOTE" 0 tty=err mk:s=$'irda=on\n'
+t tm-note-clkset1       'clkset1.pll1_ps=2' \
+    "$TC1LOAD"$'clkset1.pll1_ps=2\n#\n# new clkset1=0x03969cd7\n#  ....has NOT been actioned.\n# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n#      Hclk=59905KHz   Pclk=29952KHz\n' \
+    "$NOTE" 0 tty=err
+t tm-no-note-read       'ethernet usb irda' $'ethernet=on\nUSB=on\nIRDA=off\n' '' 0 tty=err
+t tm-no-note-written    '-w ethernet=off' $'ethernet=off\n' '' 0 tty=err peek='porth=0x00'
+t tm-no-note-bad-value  'ethernet=maybe' $'ethernet=on\n' $'[murv] Invalid argument : ethernet=maybe\n' 22 tty=err
+t tm-no-note-clkset1-written 'clkset1.pll1_ps=2 clkset1.write' \
+    "$TC1LOAD"$'clkset1.pll1_ps=2\n#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n#      Hclk=59905KHz   Pclk=29952KHz\n#\n# new clkset1=0x03969cd7\n#  ....has NOT been actioned.\n# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n#      Hclk=59905KHz   Pclk=29952KHz\n' \
+    '' 0 tty=err peek='clkset1=0x03969cd7'
+t tm-no-note-unchanged  'clkset1.pll1_ps=1' \
+    "$TC1LOAD"$'clkset1.pll1_ps=1\n#\n# clkset1=0x03959cd7 and is unchanged\n# pll1 Fout=239622KHz   Fclk=119811KHz   (processor clock)\n#      Hclk=119811KHz   Pclk=59905KHz\n' \
+    '' 0 tty=err
+# Not on a terminal: no note.
+t tm-no-note-file       'ethernet=off' $'ethernet=off\n' '' 0
+
+# An over-long line typed at the prompt is refused whole; the session goes
+# on with the next line.
+t tm-long-line-goes-on  '-w -i -' \
+    $'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'"$TP"$'[murv] Argument list too long : #...\n'"$TP"$'IRDA=on\n'"$TP" \
+    '' 0 tty='in out err' in="#$(printf '%2500s' '')usb=off"$'\nirda=on\n' peek='pwrcnt=0x9f0f0000'
