@@ -7,6 +7,7 @@
 // joining, the 2047-character room, NUL bytes, blank and comment lines), an
 // item other than the tokenizer's rules give, a run that does not stop at
 // the first failing line, and everything fuzz_cmdline checks per item.
+#include <errno.h>
 #include <stdio.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     harness_reset(cfg);
 
     expectation e;
-    for (const std::string &line : model_script_lines(data, size))
+    bool toolong;
+    for (const std::string &line : model_script_lines(data, size, &toolong))
         for (const span &s : model_tokenize(line.c_str(), line.size())) {
             e.items.push_back(line.substr(s.start, s.end - s.start));
             e.at.push_back(nullptr);
@@ -47,7 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     expect_items(&e);
     int rc = docmdfile(scriptname);
     expect_items(nullptr);
-    check_item_sequence(e, rc, "docmdfile");
+    // A command line too long for the buffer ends the script after the
+    // lines before it, with E2BIG unless one of those failed first.
+    if (toolong && e.failed_rc == 0 && e.calls == e.items.size()) {
+        if (rc != E2BIG)
+            fail("docmdfile returned %d at a line too long, expected %d", rc, E2BIG);
+    } else {
+        check_item_sequence(e, rc, "docmdfile");
+    }
 
     pages_expect_unchanged("after the script");
     if (rc == 0)

@@ -425,11 +425,12 @@ std::vector<span> model_tokenize(const char *l, size_t n)
     }
 }
 
-std::vector<std::string> model_script_lines(const uint8_t *data, size_t size)
+std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong)
 {
     const size_t kBuf = 2048;   // the reader's line buffer: 2047 characters and a NUL
     std::vector<std::string> lines;
     size_t pos = 0;
+    *toolong = false;
     for (;;) {
         // One command line: physical lines read as fgets reads them, into
         // the room left, joined while they end in backslash-newline.
@@ -447,6 +448,16 @@ std::vector<std::string> model_script_lines(const uint8_t *data, size_t size)
                 chunk += c;
                 if (c == '\n')
                     break;
+            }
+            // The room used up before the physical line's end: unless its
+            // newline comes next, the command line does not fit, and the
+            // script ends there (a script from a file is not interactive).
+            if (chunk.size() == room - 1 && (chunk.empty() || chunk.back() != '\n') && pos < size) {
+                if (data[pos] != '\n') {
+                    *toolong = true;
+                    return lines;
+                }
+                chunk += (char)data[pos++];
             }
             std::string part = chunk.substr(0, strnlen(chunk.c_str(), chunk.size()));
             if (part.empty() || part.back() != '\n') {

@@ -58,7 +58,7 @@ std::vector<span> model_tokenize(const char *line, size_t len);
 // The command lines the script reader runs for a script, after its line
 // joining and skipping blank and comment lines; each starts at its first
 // non-blank character.
-std::vector<std::string> model_script_lines(const uint8_t *data, size_t size);
+std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong);
 
 // What the item oracle expects the tokenizer to hand to the dispatcher.
 struct expectation {
