@@ -68,7 +68,9 @@ if(_cxxinc STREQUAL "")
   message(FATAL_ERROR "arm-linux-gnueabi-g++ names no libstdc++ header directory (package g++-arm-linux-gnueabi)")
 endif()
 
-set(_arch "-march=armv4t -marm -fno-pie")
+# Every function and object in a section of its own, so that the link drops
+# what nothing calls.
+set(_arch "-march=armv4t -marm -fno-pie -ffunction-sections -fdata-sections")
 set(_cinc "-nostdinc -isystem ${_musl}/include -isystem ${_gccinc}")
 set(CMAKE_C_FLAGS_INIT "${_arch} ${_cinc}")
 # libstdc++'s configuration headers test the glibc version with
@@ -80,10 +82,12 @@ set(CMAKE_CXX_FLAGS_INIT "${_arch} -nostdinc ${_cxxinc} -isystem ${_musl}/includ
 # short enums, but its helpers take and return plain integers only, so the
 # mismatch warning is noise.  Its objects carry no stack note either, hence
 # the explicit non-executable stack.  No loader runs to make a RELRO region
-# read-only, so there is none: the read-write segment then need not start on
-# a page of its own, which saves up to a page of padding in the file.
+# read-only, so there is none; and the linker is not to move the read-write
+# segment to a page boundary to save a page of memory at the cost of up to a
+# page of padding in the file (the common page size it pads to is 64 bytes).
+# Unreferenced sections go.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-  "-static -no-pie -nostdlib -Wl,--no-enum-size-warning -Wl,-z,noexecstack -Wl,-z,norelro ${_musl}/lib/crt1.o ${_musl}/lib/crti.o")
+  "-static -no-pie -nostdlib -Wl,--no-enum-size-warning -Wl,-z,noexecstack -Wl,-z,norelro -Wl,-z,common-page-size=64 -Wl,--gc-sections ${_musl}/lib/crt1.o ${_musl}/lib/crti.o")
 set(CMAKE_C_STANDARD_LIBRARIES
   "-Wl,--start-group ${_musl}/lib/libc.a ${_libgcc} -Wl,--end-group ${_musl}/lib/crtn.o")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}")

@@ -117,8 +117,15 @@ static const uint32_t pow10[10] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 100000
 
 rline &rline::dec(int v)
 {
-    if ((unsigned)v < 10u) {   // most fields
+    // Most fields have one or two digits.
+    if ((unsigned)v < 10u) {
         *room(1) = (char)('0' + v);
+        return *this;
+    }
+    if ((unsigned)v < 100u) {
+        char *p = room(2);
+        p[0] = (char)('0' + (unsigned)v / 10u);
+        p[1] = (char)('0' + (unsigned)v % 10u);
         return *this;
     }
     // The magnitude in unsigned arithmetic, so that INT_MIN needs no
