@@ -29,6 +29,12 @@ namespace {
 // The 14.7456 MHz main oscillator, in whole kHz, feeds both PLLs.
 const int kRefKHz = 14746;
 
+// The last value an explicit clkset1.write stored, if any: the end of a dry
+// run tells it from an edit that never reached the hardware without
+// reading the register a second time.
+bool c1stored;
+uint32_t c1storedval;
+
 // The divider a field's comment line shows before the field's own line:
 // none, 2^value, hdiv[value] or value + 1.
 enum shown { PLAIN, POW2, HDIV, PLUS1 };
@@ -166,6 +172,10 @@ void writeclk(const clkreg &r, int write)
         out.text(r.changed).hex8(*r.work).text("\n");
         if (write) {
             r.put(*r.work);
+            if (r.work == &clkset1) {
+                c1stored = true;
+                c1storedval = clkset1;
+            }
             out.text("#  ....has been actioned.\n");
         } else {
             out.text("#  ....has NOT been actioned.\n");
@@ -241,7 +251,7 @@ int doclkset2(const char *field, const char *value) { return doclk(reg2, field, 
 void syscon_exit(void)
 {
     writeclkset1(dummy == 0);
-    if (dummy && c1set && clkset1 != oldclkset1 && clkset1 != syscon_get_clkset1())
+    if (dummy && c1set && clkset1 != oldclkset1 && !(c1stored && c1storedval == clkset1))
         unwritten = 1;
 }
 
@@ -256,4 +266,6 @@ void clkset_reset(void)
     c2set = 0;
     c2x2ipd = c2x2fbd = c2x1fbd = c2ps = nbyp2 = pll2en = usbdiv = 0;
     c2fo = 0;
+    c1stored = false;
+    c1storedval = 0;
 }
