@@ -9,20 +9,13 @@
 # undone bits and asserts none, it measures no time.
 #   cowriter.sh BUILD-DIR MURV [EMULATOR...]
 set -u
-here=$(cd "$(dirname "$0")/../.." && pwd)
-murv=$(realpath "$2")
-shift 2
-emu=("$@")
 command -v python3 >/dev/null || { echo "python3 missing"; exit 1; }
-tmp=$(mktemp -d)
+# shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
+. "$(dirname "$0")/../tools/boardtest.sh" "$@"
 cowriter=
 trap '[ -n "$cowriter" ] && kill "$cowriter" 2>/dev/null; rm -rf "$tmp"' EXIT
 img=$tmp/board.img
-sb=("$here/tools/simboard" --image "$img" --murv "$murv")
-[ ${#emu[@]} -gt 0 ] && sb+=(--emulator "${emu[*]}")
-"${sb[@]}" --reset || { echo "FAIL: cannot make a board image"; exit 1; }
-"${sb[@]}" -- chipid >/dev/null 2>"$tmp/probe"
-[ $? = 125 ] && { echo "SKIP: $(tail -n1 "$tmp/probe")"; exit 77; }
+board_image "$img"
 
 # The co-writer: runs until the file "stop" appears, then prints how many
 # stores it made and how many of them were undone.

@@ -5,14 +5,9 @@
 # opened, a device the kernel refuses to map.
 #   faults.sh BUILD-DIR MURV [EMULATOR...]
 set -u
-here=$(cd "$(dirname "$0")/../.." && pwd)
-murv=$(realpath "$2")
-shift 2
-sb=("$here/tools/simboard" --murv "$murv")
-[ $# -gt 0 ] && sb+=(--emulator "$*")
-tmp=$(mktemp -d)
+# shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
+. "$(dirname "$0")/../tools/boardtest.sh" "$@"
 chmod 0755 "$tmp"
-trap 'rm -rf "$tmp"' EXIT
 pass=0 fail=0
 
 # check NAME WANT-STATUS WANT-STDERR GOT-STATUS GOT-STDERR-FILE

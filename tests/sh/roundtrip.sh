@@ -5,13 +5,8 @@
 # the switches and clkset1 as the first board had them.
 #   roundtrip.sh BUILD-DIR MURV [EMULATOR...]
 set -u
-here=$(cd "$(dirname "$0")/../.." && pwd)
-murv=$(realpath "$2")
-shift 2
-sb=("$here/tools/simboard" --murv "$murv")
-[ $# -gt 0 ] && sb+=(--emulator "$*")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
+. "$(dirname "$0")/../tools/boardtest.sh" "$@"
 fail=0
 
 # Board A: every switch away from its reset state, a slower CPU clock.

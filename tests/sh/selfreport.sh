@@ -5,18 +5,10 @@
 # vector.  On the simulated board.
 #   selfreport.sh BUILD-DIR MURV [EMULATOR...]
 set -u
-here=$(cd "$(dirname "$0")/../.." && pwd)
-murv=$(realpath "$2")
-shift 2
-emu=("$@")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
+. "$(dirname "$0")/../tools/boardtest.sh" "$@"
 img=$tmp/board.img
-sb=("$here/tools/simboard" --image "$img" --murv "$murv")
-[ ${#emu[@]} -gt 0 ] && sb+=(--emulator "${emu[*]}")
-"${sb[@]}" --reset || { echo "FAIL: cannot make a board image"; exit 1; }
-"${sb[@]}" -- chipid >/dev/null 2>"$tmp/probe"
-[ $? = 125 ] && { echo "SKIP: $(tail -n1 "$tmp/probe")"; exit 77; }
+board_image "$img"
 pwrcnt0=$("${sb[@]}" --peek pwrcnt)
 fail=0 pass=0
 
