@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The switches a packager's build relies on, tried on fresh build
 # directories of the host compiler:

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The recipes under packaging/ and a build done the way Buildroot's and
 # Yocto's cmake infrastructures do it.
