@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The switches a packager's build relies on, tried on fresh build
 # directories of the host compiler:
@@ -36,7 +37,7 @@ warn="-DMURV_W=1 -DMURV_W=2"
 if ! "$ng" "$cmake" -S "$top" -B "$tmp/off" -DBUILD_TESTING=OFF \
     "-DCMAKE_C_FLAGS=$warn" "-DCMAKE_CXX_FLAGS=$warn" >"$tmp/off.log" 2>&1; then
   bad "BUILD_TESTING=OFF does not configure without GoogleTest:"$'\n'"$(tail -n 20 "$tmp/off.log")"
-elif ! "$ng" "$cmake" --build "$tmp/off" -j"$(nproc)" >"$tmp/off-build.log" 2>&1; then
+elif ! "$ng" "$cmake" --build "$tmp/off" -j"${MURV_JOBS:-$(nproc)}" >"$tmp/off-build.log" 2>&1; then
   bad "BUILD_TESTING=OFF, default MURV_WERROR: the build fails:"$'\n'"$(grep -m5 -i error "$tmp/off-build.log")"
 else
   [ -x "$tmp/off/murv" ] || bad "BUILD_TESTING=OFF built no murv"

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The bash completion for murv: sourced in a clean bash, its function is
 # called the way readline calls it (COMP_WORDS split at COMP_WORDBREAKS,

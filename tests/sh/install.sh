@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # "cmake --install" puts exactly the program, its manual page, its bash
 # completion and the board I/O library with its header, pkg-config file and

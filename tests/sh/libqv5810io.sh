@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The board I/O layer as other programs get it: installed into a scratch
 # prefix, a small C program (strict C99, warnings as errors) is built against
@@ -84,7 +85,7 @@ target_link_libraries(dioread PRIVATE qv5810io::qv5810io)
 EOC
 
 # pkg-config, seeing only the installed file.
-pc=$(PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig PKG_CONFIG_PATH= pkg-config --cflags --libs qv5810io 2>&1) ||
+pc=$(PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig PKG_CONFIG_PATH="" pkg-config --cflags --libs qv5810io 2>&1) ||
   bad "pkg-config qv5810io: $pc"
 modver=$(PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig pkg-config --modversion qv5810io 2>/dev/null)
 [ "$modver" = "$(head -n 1 "$top/VERSION")" ] || bad "pkg-config says version [$modver], VERSION [$(head -n 1 "$top/VERSION")]"

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The manual page, as the build configures and installs it, renders without
 # a single warning, carries the version of the file VERSION, has the

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The recipes under packaging/ and a build done the way Buildroot's and
 # Yocto's cmake infrastructures do it.
@@ -133,7 +134,7 @@ build_one() { # <label> <install command: cmake or target> <cmake arguments...>
   if ! (cd "$tmp" && "$ng" "$cmake" -S "$top" -B "$b" "$@") >"$tmp/$l.log" 2>&1; then
     bad "$l: configure failed:"$'\n'"$(tail -n 20 "$tmp/$l.log")"; return
   fi
-  if ! "$ng" "$cmake" --build "$b" -j"$(nproc)" >>"$tmp/$l.log" 2>&1; then
+  if ! "$ng" "$cmake" --build "$b" -j"${MURV_JOBS:-$(nproc)}" >>"$tmp/$l.log" 2>&1; then
     bad "$l: build failed:"$'\n'"$(tail -n 20 "$tmp/$l.log")"; return
   fi
   [ ! -e "$b/unit_tests" ] && [ ! -e "$b/tests" ] && [ ! -e "$b/googletest" ] || bad "$l: tests were configured"

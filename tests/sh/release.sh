@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # tools/release into a scratch directory: exactly the source archive, the
 # board binary and SHA256SUMS, named with the version of VERSION; the sums

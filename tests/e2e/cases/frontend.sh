@@ -96,7 +96,6 @@ C1_PS2_NEW=$'#\n# new clkset1=0x03969cd7\n'
 C1_PS2_FREQ=$'# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n'
 C1_PS2_FREQ+=$'#      Hclk=59905KHz   Pclk=29952KHz\n'
 C1_PS2_NOT=$C1_PS2_NEW$'#  ....has NOT been actioned.\n'$C1_PS2_FREQ
-C1_PS2_DONE=$C1_PS2_NEW$'#  ....has been actioned.\n'$C1_PS2_FREQ
 # clkset2 0x300c6273: its listing.
 C2=$'\n# clkset2=0x300c6273\nclkset2.pll2_x2ipd=19\nclkset2.pll2_x2fdb2=19\nclkset2.pll2_x1fdb1=12\n'
 C2+=$'clkset2.pll2_ps=0\nclkset2.nbyp2=1\nclkset2.pll2_en=1\n# USBCLK = Fout/4 Hz\nclkset2.usbdiv=3\n'

@@ -6,7 +6,6 @@
 # t NAME ARGS STDOUT STDERR STATUS [KEY=VALUE...]   (see lib.sh)
 
 TP=$'\nmurv> '
-TDRY=$'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'
 TC1LOAD=$'\n# clkset1=0x03959cd7\n'
 NOTE=$'[murv] dry run: the changes shown were not written; -w writes them\n'
 
