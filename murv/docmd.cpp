@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "murv/murv.h"
+#include "report/words.h"
 #include "scsubs/scsubs.h"
 
 namespace {

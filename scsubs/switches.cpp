@@ -4,7 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "murv/report.h"
+#include "report/report.h"
 #include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
 

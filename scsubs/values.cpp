@@ -3,7 +3,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "murv/report.h"
+#include "report/report.h"
+#include "report/words.h"
 #include "scsubs/scsubs.h"
 
 int chkonoff(const char *text)

@@ -9,7 +9,7 @@
 
 #include "capture.h"
 #include "gtest/gtest.h"
-#include "murv/report.h"
+#include "report/report.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Run state of murv and its report and error plumbing: the bottom of the
-// program above the board I/O layer.  The register commands use this and
-// nothing else of the front end.
+// program beside the board I/O layer.  The register commands and the front
+// end stand on it; it uses nothing of theirs.
 #ifndef MURV_REPORT_H
 #define MURV_REPORT_H
 
@@ -16,41 +16,6 @@ extern int dummy;           // 1: dry run, 0: writing enabled
 extern const char *outfile; // report file name, "stdout" once open
 extern FILE *fout;          // the report stream
 extern int unwritten;       // a dry run left a requested change unwritten
-
-// White space of command items and numbers: the C locale's six, spelt
-// out so that no locale can widen them.
-inline bool isws(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Command words, field names and on/off words are compared without regard
-// to case, as strncasecmp and strcasecmp do in the C locale: a letter of the
-// lower-case word matches either case, anything else only itself.
-inline bool foldeq(char c, char lower)
-{
-    return c == lower || (lower >= 'a' && lower <= 'z' && (char)(c | 0x20) == lower);
-}
-
-// Whether the first n characters of s spell the first n of word.
-inline bool wordeq(const char *s, const char *word, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        if (!foldeq(s[i], word[i]))
-            return false;
-    return true;
-}
-
-// Whether s is word, whole.
-inline bool nameeq(const char *s, const char *word)
-{
-    for (;; s++, word++) {
-        if (!foldeq(*s, *word))
-            return false;
-        if (*word == '\0')
-            return true;
-    }
-}
 
 int err_rpt(int code, const char *context);
 // Flushes the report stream, remembering the first failure.

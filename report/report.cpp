@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Run state, the error reporter and the report stream's failure memory.
-#include "murv/report.h"
+#include "report/report.h"
 
 #include <errno.h>
 #include <stdio.h>
