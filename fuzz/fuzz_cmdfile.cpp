@@ -20,9 +20,9 @@ int scriptfd = -1;
 char scriptname[64];
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    harness_init();
+    harness_init(argc, argv);
     // The script lives in memory; the reader opens it by name like any file.
     scriptfd = memfd_create("murv-script", 0);
     if (scriptfd < 0)

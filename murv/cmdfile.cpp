@@ -44,7 +44,7 @@ static char *itemend(char *p, char **start)
 int docmdline(char *line)
 {
     if (debug)
-        rline(stderr).text("cmdline:").text(line).text(":\n").put();
+        rline(STDERR_FILENO).text("cmdline:").text(line).text(":\n").put();
     char *p = line;
     for (;;) {
         while (isws(*p) || *p == '\\')
@@ -75,7 +75,7 @@ int scriptisreport(const char *name, int fd)
 {
     struct stat sst, rst;
     int got = fd >= 0 ? fstat(fd, &sst) : strcmp(name, "-") == 0 ? fstat(0, &sst) : stat(name, &sst);
-    if (got != 0 || !S_ISREG(sst.st_mode) || fstat(fileno(fout), &rst) != 0 ||
+    if (got != 0 || !S_ISREG(sst.st_mode) || fstat(fout.fd, &rst) != 0 ||
         !S_ISREG(rst.st_mode) || sst.st_dev != rst.st_dev || sst.st_ino != rst.st_ino)
         return 0;
     static const char why[] = ": the script is also the report";
@@ -92,7 +92,7 @@ int docmdfile(const char *name)
     static char line[MURV_LINE_MAX];
 
     if (debug)
-        rline(stderr).text("processing cmd file: ").text(name).text("\n").put();
+        rline(STDERR_FILENO).text("processing cmd file: ").text(name).text("\n").put();
     FILE *in;
     bool interactive = false;
     if (strcmp(name, "-") == 0) {
@@ -116,8 +116,9 @@ int docmdfile(const char *name)
     int result = 0;
     for (;;) {
         if (interactive) {
-            fputs("\nmurv> ", stdout);
-            fflush(stdout);
+            // What the report holds first: it may be on standard output too.
+            flushreport();
+            rline(STDOUT_FILENO).text("\nmurv> ").put();
         }
         bool toolong;
         if (!getcmdline(line, (int)sizeof line, in, &toolong)) {

@@ -7,7 +7,6 @@
 // replayable command item.  The hardware is written only by the commit
 // report, and only when the working value differs from the value read.
 #include <stdint.h>
-#include <stdio.h>
 
 #include "report/report.h"
 #include "report/words.h"
