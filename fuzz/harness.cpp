@@ -433,12 +433,14 @@ std::vector<span> model_tokenize(const char *l, size_t n)
     }
 }
 
-std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong)
+std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong,
+                                            bool *cutoff)
 {
     const size_t kBuf = 2048;   // the reader's line buffer: 2047 characters and a NUL
     std::vector<std::string> lines;
     size_t pos = 0;
     *toolong = false;
+    *cutoff = false;
     for (;;) {
         // One command line: physical lines read as fgets reads them, into
         // the room left, joined while they end in backslash-newline.
@@ -481,8 +483,11 @@ std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bo
             buf += part;
             room -= part.size();
         }
-        if (eof)
+        if (eof) {
+            // Inside a continued line the room has shrunk.
+            *cutoff = room != kBuf;
             return lines;
+        }
         size_t p = 0;
         while (p < buf.size() && model_isws(buf[p]))
             p++;

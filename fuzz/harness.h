@@ -58,8 +58,10 @@ struct span {
 std::vector<span> model_tokenize(const char *line, size_t len);
 // The command lines the script reader runs for a script, after its line
 // joining and skipping blank and comment lines; each starts at its first
-// non-blank character.
-std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong);
+// non-blank character.  *toolong: the script ends at a line too long for the
+// buffer; *cutoff: it ends inside a continued line.
+std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong,
+                                            bool *cutoff);
 
 // What the item oracle expects the tokenizer to hand to the dispatcher.
 struct expectation {

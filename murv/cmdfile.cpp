@@ -2,8 +2,8 @@
 // The command script reader: lines from a file or standard input, cut into
 // items in place and handed to the dispatcher.
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,72 +86,79 @@ int scriptisreport(const char *name, int fd)
     return err_rpt(EINVAL, context);
 }
 
+// Refuses a command line that does not run whole: the error line shows its
+// start, up to 40 characters, and "...".
+static int refuse(int code, const char *line)
+{
+    const char *p = line;
+    while (isws(*p))
+        p++;
+    char start[44];
+    size_t n = strnlen(p, 40);
+    while (n > 0 && isws(p[n - 1]))
+        n--;
+    memcpy(start, p, n);
+    memcpy(start + n, "...", 4);
+    return err_rpt(code, start);
+}
+
 int docmdfile(const char *name)
 {
-    // The one line buffer of the program.
+    // The command line buffer, and the script read through a buffer of its
+    // own.
     static char line[MURV_LINE_MAX];
+    static scriptin in;
 
     if (debug)
         rline(STDERR_FILENO).text("processing cmd file: ").text(name).text("\n").put();
-    FILE *in;
+    int fd = STDIN_FILENO;
     bool interactive = false;
     if (strcmp(name, "-") == 0) {
-        in = stdin;
-        interactive = isatty(fileno(stdin)) == 1;
+        interactive = isatty(fd) == 1;
         if (interactive)
             dowrite("");
     } else {
-        in = fopen(name, "r");
-        if (!in)
+        fd = open(name, O_RDONLY);
+        if (fd < 0)
             return err_rpt(errno, name);
     }
-    // Checked again on the stream itself: the name may have been replaced.
-    int clash = scriptisreport(name, fileno(in));
-    if (clash != 0) {
-        if (in != stdin)
-            fclose(in);
-        return clash;
-    }
+    // Checked again on the open file itself: the name may have been replaced.
+    int result = scriptisreport(name, fd);
+    openscript(&in, fd);
 
-    int result = 0;
-    for (;;) {
+    while (result == 0 || interactive) {
         if (interactive) {
             // What the report holds first: it may be on standard output too.
             flushreport();
             rline(STDOUT_FILENO).text("\nmurv> ").put();
         }
-        bool toolong;
-        if (!getcmdline(line, (int)sizeof line, in, &toolong)) {
+        bool toolong, cutoff;
+        if (!getcmdline(line, (int)sizeof line, &in, &toolong, &cutoff)) {
             // A read error (a directory, a hung-up terminal) is not the end
             // of the script: report it rather than succeed.
-            if (ferror(in))
-                result = err_rpt(errno ? errno : EIO, name);
+            if (in.err != 0)
+                result = err_rpt(in.err, name);
+            // Nor is a script cut off after a backslash-newline complete:
+            // the dropped line fails with ENODATA, whose text ("No data
+            // available") reads the same from glibc and musl.
+            else if (cutoff)
+                result = refuse(ENODATA, line);
             break;
+        }
+        if (toolong) {
+            // None of it runs: the line's start names it.
+            result = refuse(E2BIG, line);
+            continue;
         }
         char *p = line;
         while (isws(*p))
             p++;
-        if (toolong) {
-            // None of it runs: the line's start names it.
-            char start[44];
-            size_t n = strnlen(p, 40);
-            while (n > 0 && isws(p[n - 1]))
-                n--;
-            memcpy(start, p, n);
-            memcpy(start + n, "...", 4);
-            result = err_rpt(E2BIG, start);
-            if (!interactive)
-                break;
-            continue;
-        }
         if (*p == '\0' || *p == '#')
             continue;
         result = docmdline(p);
         err_rpt(result, p);
-        if (result != 0 && !interactive)
-            break;
     }
-    if (in != stdin)
-        fclose(in);
+    if (fd != STDIN_FILENO)
+        close(fd);
     return result;
 }
