@@ -6,7 +6,6 @@
 #include "report/lines.h"
 
 #include <errno.h>
-#include <string.h>
 #include <unistd.h>
 
 void openscript(scriptin *in, int fd)
@@ -50,9 +49,11 @@ static int getbyte(scriptin *in)
 }
 
 // Up to max characters into w, up to and including a newline: how many.
-static size_t readpart(scriptin *in, char *w, size_t max)
+// *len: how many come before the first NUL byte among them (a NUL ends the
+// text of its line), found in the same pass as the newline.
+static size_t readpart(scriptin *in, char *w, size_t max, size_t *len)
 {
-    char *start = w, *wend = w + max;
+    char *start = w, *wend = w + max, *nul = nullptr;
     while (w != wend) {
         if (in->pos == in->end && !fill(in))
             break;
@@ -63,13 +64,19 @@ static size_t readpart(scriptin *in, char *w, size_t max)
         while (p != lim) {
             char c = *p++;
             *w++ = c;
-            if (c == '\n') {
-                in->pos = p;
-                return (size_t)(w - start);
+            if ((unsigned char)c <= '\n') {   // one test for both, both rare
+                if (c == '\n') {
+                    in->pos = p;
+                    *len = (size_t)((nul ? nul : w) - start);
+                    return (size_t)(w - start);
+                }
+                if (c == '\0' && !nul)
+                    nul = w - 1;
             }
         }
         in->pos = p;
     }
+    *len = (size_t)((nul ? nul : w) - start);
     return (size_t)(w - start);
 }
 
@@ -98,7 +105,7 @@ char *getcmdline(char *buf, int size, scriptin *in, bool *toolong, bool *cutoff)
         size_t len = 0;
         bool full = true;   // the room is used up before the line's newline
         if (room > 1) {
-            size_t k = readpart(in, w, (size_t)room - 1);
+            size_t k = readpart(in, w, (size_t)room - 1, &len);
             if (in->err != 0)
                 return nullptr;   // the caller reports the failed read
             if (k == 0) {
@@ -109,7 +116,6 @@ char *getcmdline(char *buf, int size, scriptin *in, bool *toolong, bool *cutoff)
                 return nullptr;
             }
             w[k] = '\0';
-            len = strnlen(w, k);   // a NUL byte ends the text of its line
             full = k == (size_t)room - 1 && w[k - 1] != '\n';
         } else {
             w[0] = '\0';
