@@ -4,7 +4,8 @@
 // debug trace on).
 //
 // Findings: command lines other than the line reader's rules give (line
-// joining, the 2047-character room, NUL bytes, blank and comment lines), an
+// joining, the 2047-character room, NUL bytes, blank and comment lines, a
+// continued line cut off by the end of the script), an
 // item other than the tokenizer's rules give, a run that does not stop at
 // the first failing line, and everything fuzz_cmdline checks per item.
 #include <errno.h>
@@ -20,9 +21,9 @@ int scriptfd = -1;
 char scriptname[64];
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    harness_init();
+    harness_init(argc, argv);
     // The script lives in memory; the reader opens it by name like any file.
     scriptfd = memfd_create("murv-script", 0);
     if (scriptfd < 0)
@@ -40,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     harness_reset(cfg);
 
     expectation e;
-    bool toolong;
-    for (const std::string &line : model_script_lines(data, size, &toolong))
+    bool toolong, cutoff;
+    for (const std::string &line : model_script_lines(data, size, &toolong, &cutoff))
         for (const span &s : model_tokenize(line.c_str(), line.size())) {
             e.items.push_back(line.substr(s.start, s.end - s.start));
             e.at.push_back(nullptr);
@@ -54,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (toolong && e.failed_rc == 0 && e.calls == e.items.size()) {
         if (rc != E2BIG)
             fail("docmdfile returned %d at a line too long, expected %d", rc, E2BIG);
+    } else if (cutoff && e.failed_rc == 0 && e.calls == e.items.size()) {
+        // So does a continued line that the end of the script cuts off,
+        // with ENODATA.
+        if (rc != ENODATA)
+            fail("docmdfile returned %d at a cut-off continued line, expected %d", rc, ENODATA);
     } else {
         check_item_sequence(e, rc, "docmdfile");
     }

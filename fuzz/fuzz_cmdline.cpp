@@ -16,9 +16,9 @@
 #include "murv/murv.h"
 #include "scsubs/scsubs.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    harness_init();
+    harness_init(argc, argv);
     return 0;
 }
 

@@ -18,12 +18,19 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <sanitizer/common_interface_defs.h>
 
 #include <string>
 
 #include "scsubs/scsubs.h"
 
 namespace {
+
+int msgfd = -1;    // what getint wrote to standard error
+int realerr = -1;  // standard error itself, for findings and sanitizer reports
 
 void finding(const char *text, const char *what, long long a, long long b)
 {
@@ -106,6 +113,16 @@ bool model(const char *t, uint32_t *bits)
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    msgfd = memfd_create("getint-message", MFD_CLOEXEC);
+    realerr = dup(2);
+    if (msgfd < 0 || realerr < 0)
+        abort();
+    __sanitizer_set_report_fd((void *)(intptr_t)realerr);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string text((const char *)data, strnlen((const char *)data, size));
@@ -113,16 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int sentinel = (int)(0x5EED0000u ^ (uint32_t)size);
     int var = sentinel;
 
-    // getint's message goes to stderr; catch it.
-    FILE *real = stderr;
-    char *msg = nullptr;
-    size_t msglen = 0;
-    stderr = open_memstream(&msg, &msglen);
+    // getint's message goes to standard error; catch it.
+    if (ftruncate(msgfd, 0) != 0 || lseek(msgfd, 0, SEEK_SET) != 0)
+        abort();
+    dup2(msgfd, 2);
     int rc = getint(text.c_str(), &var);
-    fclose(stderr);
-    stderr = real;
-    std::string said(msg, msglen);
-    free(msg);
+    dup2(realerr, 2);
+    std::string said((size_t)lseek(msgfd, 0, SEEK_END), '\0');
+    if (pread(msgfd, &said[0], said.size(), 0) != (ssize_t)said.size())
+        abort();
 
     uint32_t bits = 0;
     bool ok = model(orig.c_str(), &bits);

@@ -21,8 +21,7 @@ FILE *diag;                  // the real standard error
 uint8_t *gpio, *sysc;        // the two mapped register pages
 size_t pagesz;
 std::vector<uint8_t> snap_gpio, snap_sysc;
-char *report;                // what fout received, one input's worth
-size_t reportlen;
+int reportfd = -1;           // what fout received, one input's worth
 expectation *expected;
 
 // Register offsets inside their pages.
@@ -228,8 +227,11 @@ void checkpages(const char *what, const split *s, int dummy0)
 
 size_t reportsize()
 {
-    fflush(fout);
-    return reportlen;
+    flushreport();
+    off_t end = lseek(reportfd, 0, SEEK_END);
+    if (end < 0)
+        fail("lseek on the report");
+    return (size_t)end;
 }
 
 // What a switch item must return, and the state of its bit afterwards
@@ -297,8 +299,19 @@ boardcfg parsecfg(const uint8_t *p, size_t n)
     return c;
 }
 
-void harness_init(void)
+void harness_init(int *argc, char ***argv)
 {
+    // The program's error lines are not looked at: libFuzzer takes standard
+    // error for itself and its sanitizer reports and gives the program
+    // /dev/null in its place.
+    static std::vector<char *> args;
+    args.assign(*argv, *argv + *argc);
+    static char quiet[] = "-close_fd_mask=2";
+    args.push_back(quiet);
+    args.push_back(nullptr);
+    *argc = (int)args.size() - 1;
+    *argv = args.data();
+
     int d = dup(2);
     diag = d >= 0 ? fdopen(d, "w") : nullptr;
     if (!diag)
@@ -312,12 +325,6 @@ void harness_init(void)
     gpio = (uint8_t *)(uintptr_t)gpiopage;
     sysc = (uint8_t *)(uintptr_t)sysconp;
     pagesz = (size_t)getpagesize();
-    // The program's error lines are not looked at; sanitizer and libFuzzer
-    // reports go to descriptor 2 directly and stay visible.
-    FILE *null = fopen("/dev/null", "w");
-    if (!null)
-        fail("cannot open /dev/null");
-    stderr = null;
     sys = "murv";
 }
 
@@ -337,21 +344,22 @@ void harness_reset(const boardcfg &cfg)
     debug = (cfg.flags & 2) ? 1 : 0;
     vflg = 0;
 
-    report = nullptr;
-    reportlen = 0;
-    fout = open_memstream(&report, &reportlen);
-    if (!fout)
-        fail("open_memstream");
+    reportfd = memfd_create("murv-report", MFD_CLOEXEC);
+    if (reportfd < 0)
+        fail("memfd_create for the report");
+    setreport(reportfd, false);
     pages_settle();
 }
 
 void harness_check_report(void)
 {
-    fclose(fout);
-    fout = nullptr;
-    std::string all(report, reportlen);
-    free(report);
-    report = nullptr;
+    size_t len = reportsize();
+    std::string all(len, '\0');
+    if (pread(reportfd, &all[0], len, 0) != (ssize_t)len)
+        fail("cannot read the report back");
+    close(reportfd);
+    reportfd = -1;
+    setreport(STDOUT_FILENO, false);
     if (!all.empty() && all.back() != '\n')
         fail("report does not end with a newline");
     size_t at = 0;
@@ -425,12 +433,14 @@ std::vector<span> model_tokenize(const char *l, size_t n)
     }
 }
 
-std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong)
+std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong,
+                                            bool *cutoff)
 {
     const size_t kBuf = 2048;   // the reader's line buffer: 2047 characters and a NUL
     std::vector<std::string> lines;
     size_t pos = 0;
     *toolong = false;
+    *cutoff = false;
     for (;;) {
         // One command line: physical lines read as fgets reads them, into
         // the room left, joined while they end in backslash-newline.
@@ -473,8 +483,11 @@ std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bo
             buf += part;
             room -= part.size();
         }
-        if (eof)
+        if (eof) {
+            // Inside a continued line the room has shrunk.
+            *cutoff = room != kBuf;
             return lines;
+        }
         size_t p = 0;
         while (p < buf.size() && model_isws(buf[p]))
             p++;

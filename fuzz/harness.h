@@ -31,14 +31,15 @@ struct boardcfg {
 };
 boardcfg parsecfg(const uint8_t *p, size_t n);
 
-// Once per process: the board image (a sparse memfd whose offsets are
-// physical addresses) in iofd, both pages mapped, the program's standard
-// error sent to /dev/null, the program name set.
-void harness_init(void);
+// Once per process, from LLVMFuzzerInitialize: the board image (a sparse
+// memfd whose offsets are physical addresses) in iofd, both pages mapped,
+// the program's standard error sent to /dev/null (libFuzzer's
+// -close_fd_mask=2 added to the arguments), the program name set.
+void harness_init(int *argc, char ***argv);
 // Before each input: registers from cfg, clock editor working state and run
-// flags as at program start, a fresh report stream in fout.
+// flags as at program start, a fresh report file for fout.
 void harness_reset(const boardcfg &cfg);
-// After each input: closes the report stream and checks every report line.
+// After each input: closes the report file and checks every report line.
 void harness_check_report(void);
 
 // Register pages as they are now, and the check that nothing changed since
@@ -57,8 +58,10 @@ struct span {
 std::vector<span> model_tokenize(const char *line, size_t len);
 // The command lines the script reader runs for a script, after its line
 // joining and skipping blank and comment lines; each starts at its first
-// non-blank character.
-std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong);
+// non-blank character.  *toolong: the script ends at a line too long for the
+// buffer; *cutoff: it ends inside a continued line.
+std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong,
+                                            bool *cutoff);
 
 // What the item oracle expects the tokenizer to hand to the dispatcher.
 struct expectation {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The command dispatcher: one item name[.field][=value] to its command.
-#include <stdio.h>
 #include <string.h>
 
 #include "murv/murv.h"
+#include "report/words.h"
 #include "scsubs/scsubs.h"
 
 namespace {
@@ -69,7 +69,7 @@ int docmd(char *item)
     const char *fieldtext = field ? field : "";
 
     if (debug)
-        rline(stderr)
+        rline(STDERR_FILENO)
             .text("cmd:").text(item)
             .text("  n=").dec((int)n)
             .text("  p=").text(name)

@@ -9,7 +9,6 @@
 // A dry run unless -w or write=on: commands show what they would change.
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -37,31 +36,22 @@ static void mapfail(int rc, const char *what)
 {
     int n = err_rpt(rc, what);
     if (rc == EPERM)
-        rline(stderr)
+        rline(STDERR_FILENO)
             .text("[").text(sys)
             .text("] the kernel refuses to map this I/O page: boot with iomem=relaxed, "
                   "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n")
             .put();
     else if (rc == EACCES)
-        rline(stderr)
+        rline(STDERR_FILENO)
             .text("[").text(sys)
             .text("] opening /dev/mem needs root (or the CAP_SYS_RAWIO capability)\n")
             .put();
     else if (rc == ENOENT)
-        rline(stderr)
+        rline(STDERR_FILENO)
             .text("[").text(sys)
             .text("] this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n")
             .put();
     exit(n);
-}
-
-// Exit status of --help and --version: theirs, unless their text could not
-// be written (murv --version >/dev/full).
-static int endstdout(int code)
-{
-    if (fflush(stdout) != 0 || ferror(stdout))
-        return err_rpt(errno, "stdout");
-    return code;
 }
 
 int main(int argc, char **argv)
@@ -90,10 +80,12 @@ int main(int argc, char **argv)
         size_t len = strlen(s);
         // The two long options of every tool, as whole arguments only.
         if (strcmp(s, "-help") == 0)
-            exit(endstdout(help(0)));
+            exit(help(0));
         if (strcmp(s, "-version") == 0) {
-            rline(stdout).text(sys).text(" " MURV_VERSION "\n").put();
-            exit(endstdout(0));
+            // Its exit status is 0 unless the text could not be written
+            // (murv --version >/dev/full).
+            int werr = rline(STDOUT_FILENO).text(sys).text(" " MURV_VERSION "\n").put();
+            exit(werr != 0 ? err_rpt(werr, "stdout") : 0);
         }
         if (len >= 1 && len <= 6 && strncmp(s, "output", len) == 0) {
             if (ai >= argc)
@@ -120,25 +112,23 @@ int main(int argc, char **argv)
     }
 
     const char *shown = "stdout";
-    fout = stdout;
+    int rfd = STDOUT_FILENO;
     if (outfile) {
         shown = outfile;
-        fout = fopen(outfile, "a");   // a report is added to, never truncated
-        if (!fout)
+        rfd = open(outfile, O_WRONLY | O_APPEND | O_CREAT, 0666);   // added to, never truncated
+        if (rfd < 0)
             exit(err_rpt(errno, outfile));
     }
     outfile = shown;
-    // A buffer of our own: no allocation.  Every command flushes it.  On a
-    // terminal each line goes out as it is finished, so that report lines
-    // and the error lines on standard error appear in the order made.
-    static char reportbuf[4096];
-    setvbuf(fout, reportbuf, isatty(fileno(fout)) == 1 ? _IOLBF : _IOFBF, sizeof reportbuf);
+    // Every command flushes the report.  On a terminal each line goes out
+    // as it is finished, so that report lines and the error lines on
+    // standard error appear in the order made.
+    setreport(rfd, isatty(rfd) == 1);
 
     if (vflg) {
-        rline(stderr).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
-        rline(stderr).text("# Output File is \"").text(shown).text("\"\n").put();
+        rline(STDERR_FILENO).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
+        rline(STDERR_FILENO).text("# Output File is \"").text(shown).text("\"\n").put();
     }
-    fflush(stderr);
 
     // A script that is the report file would read its own report back and
     // run it without end: refuse it before anything runs or is mapped.
@@ -155,10 +145,9 @@ int main(int argc, char **argv)
     if (rc != 0)
         mapfail(rc, "Could Not initialise SysCon pointers.");
     if (vflg) {
-        fputs("# GPIO pointers initialised \n", stderr);
-        fputs("# SysCon pointers initialised \n", stderr);
+        rline(STDERR_FILENO).text("# GPIO pointers initialised \n").put();
+        rline(STDERR_FILENO).text("# SysCon pointers initialised \n").put();
     }
-    fflush(stderr);
 
     int result;
     if (ai < argc) {
@@ -189,7 +178,7 @@ int main(int argc, char **argv)
     }
     // Someone at a terminal may take the lines of a dry run for done.
     if (unwritten && isatty(2) == 1)
-        rline(stderr)
+        rline(STDERR_FILENO)
             .text("[").text(sys)
             .text("] dry run: the changes shown were not written; -w writes them\n")
             .put();

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Value parsing shared by the register commands, and the write command.
 #include <stdint.h>
-#include <stdio.h>
 
-#include "murv/report.h"
+#include "report/report.h"
+#include "report/words.h"
 #include "scsubs/scsubs.h"
 
 int chkonoff(const char *text)
@@ -92,7 +92,7 @@ int getint(const char *text, int *value)
             return 0;
         }
     }
-    rline(stderr).text("\"").text(text).text("\" number expected\n").put();
+    rline(STDERR_FILENO).text("\"").text(text).text("\" number expected\n").put();
     return 22;
 }
 
@@ -106,8 +106,9 @@ int dowrite(const char *value)
         default: rc = 22; break;
         }
     }
-    fputs(dummy ? "#\n# write disabled, changes will NOT be actioned.\nwrite=off\n"
-                : "#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n",
-          fout);
+    if (dummy)
+        rline(fout).text("#\n# write disabled, changes will NOT be actioned.\nwrite=off\n").put();
+    else
+        rline(fout).text("#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n").put();
     return rc;
 }

@@ -1,12 +1,13 @@
 # SPDX-License-Identifier: MIT
 # The static ARMv4T build (cmake/armv4t-musl.cmake): murv is one static
 # binary, ARMv4T throughout (the C library and compiler helpers included), at
-# most 64 KiB stripped, and it runs on an ARMv4T core model.
+# most 64 KiB stripped, with no allocator and no stdio stream linked, and it
+# runs on an ARMv4T core model.
 #
 #   bash tests/sh/v4t_binary.sh <build-dir> <murv-path>
 #
 # Applies only to a build configured with that toolchain file; exits 77 for
-# any other.  Needs binutils (readelf), binutils-arm-linux-gnueabi (strip)
+# any other.  Needs binutils (readelf, nm), binutils-arm-linux-gnueabi (strip)
 # and qemu-user (qemu-arm).
 # shellcheck shell=bash
 set -u
@@ -40,6 +41,12 @@ if arm-linux-gnueabi-strip -o "$tmp/murv" "$murv"; then
 else
   bad "arm-linux-gnueabi-strip failed"
 fi
+
+# murv writes and reads with write(2) and read(2) through buffers of its
+# own: neither musl's allocator nor its stdio streams may be linked in.
+linked=$(nm "$murv" | awk '$2 ~ /^[TtWw]$/ { print $3 }' |
+  grep -xE 'malloc|calloc|realloc|free|fopen|fdopen|fclose|fgets|getc|fputs|fwrite|fflush|setvbuf|printf|fprintf|vfprintf|__stdio_write|__stdio_read|__fwritex')
+[ -z "$linked" ] || bad "the board binary links an allocator or stdio: ${linked//$'\n'/ }"
 
 # -h prints the usage and ends with -1 before any register is touched.
 qemu-arm -cpu ti925t "$murv" -h >"$tmp/out" 2>"$tmp/err"

@@ -23,20 +23,29 @@ inline std::string file_text(FILE *f)
     return s;
 }
 
-// Points fout at a temporary file for the life of the object.
+// Points the report at a temporary file for the life of the object.
 class Report {
 public:
-    Report() : f_(tmpfile()), saved_(fout) { fout = f_; }
+    Report() : f_(tmpfile()), saved_(fout.fd)
+    {
+        flushreport();
+        fout.fd = fileno(f_);
+    }
     ~Report()
     {
-        fout = saved_;
+        flushreport();
+        fout.fd = saved_;
         fclose(f_);
     }
-    std::string text() { return file_text(f_); }
+    std::string text()
+    {
+        flushreport();
+        return file_text(f_);
+    }
 
 private:
     FILE *f_;
-    FILE *saved_;
+    int saved_;
 };
 
 inline void start_stderr() { testing::internal::CaptureStderr(); }

@@ -1,27 +1,41 @@
 // SPDX-License-Identifier: MIT
 // Reading command lines: continuation, long lines, line ends.
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "murv/murv.h"
+#include "report/lines.h"
 
 namespace {
 
+// The input in a temporary file, open for reading from its start.
+FILE *script(const std::string &input)
+{
+    FILE *f = tmpfile();
+    fwrite(input.data(), 1, input.size(), f);
+    rewind(f);
+    return f;
+}
+
 std::vector<std::string> readall(const std::string &input)
 {
-    FILE *in = tmpfile();
-    fwrite(input.data(), 1, input.size(), in);
-    rewind(in);
+    FILE *f = script(input);
+    scriptin in;
+    openscript(&in, fileno(f));
     std::vector<std::string> lines;
     char buf[MURV_LINE_MAX];
-    while (getcmdline(buf, (int)sizeof buf, in))
+    while (getcmdline(buf, (int)sizeof buf, &in))
         lines.push_back(buf);
-    fclose(in);
+    fclose(f);
     return lines;
 }
 
@@ -52,15 +66,15 @@ TEST(Getcmdline, Lines)
 // Each line read, and whether it was refused as too long.
 std::vector<std::pair<std::string, bool>> readflagged(const std::string &input)
 {
-    FILE *in = tmpfile();
-    fwrite(input.data(), 1, input.size(), in);
-    rewind(in);
+    FILE *f = script(input);
+    scriptin in;
+    openscript(&in, fileno(f));
     std::vector<std::pair<std::string, bool>> lines;
     char buf[MURV_LINE_MAX];
     bool toolong = true;
-    while (getcmdline(buf, (int)sizeof buf, in, &toolong))
+    while (getcmdline(buf, (int)sizeof buf, &in, &toolong))
         lines.emplace_back(buf, toolong);
-    fclose(in);
+    fclose(f);
     return lines;
 }
 
@@ -93,6 +107,100 @@ TEST(Getcmdline, LongLinesAreRefusedWhole)
     };
     for (const auto &c : cases)
         EXPECT_EQ(readflagged(c.input), c.want) << c.what;
+}
+
+// Where the end of input leaves the last command line: what the reader
+// returned before it, and whether a continued line was cut off, with what
+// was read of it.
+struct ending {
+    std::vector<std::string> lines;
+    bool cutoff;
+    std::string dropped;
+    bool operator==(const ending &o) const
+    {
+        return lines == o.lines && cutoff == o.cutoff && (!cutoff || dropped == o.dropped);
+    }
+};
+
+std::ostream &operator<<(std::ostream &o, const ending &e)
+{
+    o << e.lines.size() << " lines, " << (e.cutoff ? "cut off: [" + e.dropped + "]" : "not cut off");
+    return o;
+}
+
+ending readtoend(scriptin *in)
+{
+    ending e;
+    char buf[MURV_LINE_MAX];
+    bool toolong, cutoff = true;
+    while (getcmdline(buf, (int)sizeof buf, in, &toolong, &cutoff))
+        e.lines.push_back(buf);
+    e.cutoff = cutoff;
+    if (cutoff)
+        e.dropped = buf;
+    return e;
+}
+
+TEST(Getcmdline, ContinuedLineCutOffByTheEnd)
+{
+    const std::string b2046(2046, 'b');
+    const struct {
+        std::string input;
+        ending want;
+    } cases[] = {
+        {"usb \\\n", {{}, true, "usb  "}},
+        {"irda\nusb \\\n", {{"irda"}, true, "usb  "}},
+        {"a \\\nb \\\n", {{}, true, "a  b  "}},
+        {"# note \\\n", {{}, true, "# note  "}},
+        {"\\\n", {{}, true, " "}},
+        {b2046 + "\\\n", {{}, true, b2046 + " "}},   // no room left, then the end
+        // Not cut off: the end after a whole line, without a newline, or
+        // after an empty line that ends the continuation.
+        {"irda\nusb\n", {{"irda", "usb"}, false, ""}},
+        {"usb\\", {{"usb\\"}, false, ""}},
+        {"usb \\\nirda", {{"usb  irda"}, false, ""}},
+        {"usb \\\n\n", {{"usb  "}, false, ""}},
+        {"", {{}, false, ""}},
+    };
+    for (const auto &c : cases) {
+        FILE *f = script(c.input);
+        scriptin in;
+        openscript(&in, fileno(f));
+        EXPECT_EQ(readtoend(&in), c.want) << c.input;
+        fclose(f);
+    }
+}
+
+// A terminal's read returns one line at a time: a datagram socket does the
+// same, one message a read.
+TEST(Getcmdline, ReadsALineAtATime)
+{
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+    for (const char *m : {"usb \\\n", "irda\n", "uart", "=on\n", "clkset1.pll1_ps=2\r\n", "dma \\\n"})
+        ASSERT_EQ(write(sv[1], m, strlen(m)), (ssize_t)strlen(m));
+    shutdown(sv[1], SHUT_WR);
+    scriptin in;
+    openscript(&in, sv[0]);
+    ending want = {{"usb  irda", "uart=on", "clkset1.pll1_ps=2\r"}, true, "dma  "};
+    EXPECT_EQ(readtoend(&in), want);
+    close(sv[0]);
+    close(sv[1]);
+}
+
+TEST(Getcmdline, ReadErrorEndsTheInput)
+{
+    // A directory opens but does not read.
+    int fd = open("/", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    scriptin in;
+    openscript(&in, fd);
+    char buf[MURV_LINE_MAX];
+    bool toolong, cutoff;
+    EXPECT_EQ(getcmdline(buf, (int)sizeof buf, &in, &toolong, &cutoff), nullptr);
+    EXPECT_EQ(in.err, EISDIR);
+    EXPECT_FALSE(cutoff);
+    close(fd);
 }
 
 }  // namespace

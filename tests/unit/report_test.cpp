@@ -1,28 +1,63 @@
 // SPDX-License-Identifier: MIT
 // The report line writer: every form against what printf makes of the same
 // value, and texts longer than the writer's buffer.
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "capture.h"
 #include "gtest/gtest.h"
-#include "murv/report.h"
+#include "report/report.h"
 
 namespace {
 
-// Everything written to a temporary stream.
+// The two ways out of the writer: appended to the report (fout), or a
+// line of its own to a descriptor.
+enum way { REPORT, LINE };
+const way ways[] = {REPORT, LINE};
+
+// Everything written to a temporary file, one way or the other.
 class Sink {
 public:
-    Sink() : f_(tmpfile()) {}
-    ~Sink() { fclose(f_); }
-    FILE *f() { return f_; }
-    std::string text() { return file_text(f_); }
+    explicit Sink(way w = LINE) : f_(tmpfile()), way_(w), saved_(fout.fd)
+    {
+        if (w == REPORT) {
+            flushreport();
+            fout.fd = fileno(f_);
+        }
+    }
+    ~Sink()
+    {
+        if (way_ == REPORT) {
+            flushreport();
+            fout.fd = saved_;
+        }
+        fclose(f_);
+    }
+    rline line()
+    {
+        if (way_ == REPORT)
+            return rline(fout);
+        return rline(fileno(f_));
+    }
+    std::string text()
+    {
+        if (way_ == REPORT)
+            flushreport();
+        return file_text(f_);
+    }
 
 private:
     FILE *f_;
+    way way_;
+    int saved_;
 };
 
 std::string printed(const char *fmt, uint32_t v)
@@ -43,7 +78,7 @@ TEST(Report, DecimalLikePrintf)
     for (uint32_t u : values) {
         int v = (int)u;
         Sink s;
-        rline(s.f()).dec(v).put();
+        s.line().dec(v).put();
         char want[32];
         snprintf(want, sizeof want, "%d", v);
         EXPECT_EQ(s.text(), want) << v;
@@ -61,7 +96,7 @@ TEST(Report, DecimalEdges)
     };
     for (const auto &c : cases) {
         Sink s;
-        rline(s.f()).dec(c.v).put();
+        s.line().dec(c.v).put();
         EXPECT_EQ(s.text(), c.want) << c.v;
     }
 }
@@ -70,8 +105,8 @@ TEST(Report, HexLikePrintf)
 {
     for (uint32_t v : values) {
         Sink s8, sx;
-        rline(s8.f()).hex8(v).put();
-        rline(sx.f()).hexup(v).put();
+        s8.line().hex8(v).put();
+        sx.line().hexup(v).put();
         EXPECT_EQ(s8.text(), printed("%08x", v)) << v;
         EXPECT_EQ(sx.text(), printed("%X", v)) << v;
     }
@@ -93,36 +128,42 @@ TEST(Report, HexWidths)
     };
     for (const auto &c : cases) {
         Sink s;
-        rline(s.f()).hex8(c.v).text("|").hexup(c.v).put();
+        s.line().hex8(c.v).text("|").hexup(c.v).put();
         EXPECT_EQ(s.text(), std::string(c.hex8) + "|" + c.hexup) << c.v;
     }
 }
 
 TEST(Report, PiecesInOrder)
 {
-    Sink s;
-    rline l(s.f());
+  for (way w : ways) {
+    Sink s(w);
+    rline l = s.line();
     l.text("# chipid.ID =0x").hexup(0x9213).text("d\n").text("").text("clkset1.pll1_ps=").dec(1);
     EXPECT_EQ(s.text(), "") << "nothing may reach the stream before put()";
     l.text("\n").put();
     EXPECT_EQ(s.text(), "# chipid.ID =0x9213d\nclkset1.pll1_ps=1\n");
-    // The buffer starts empty again after put().
-    l.text("x").put();
-    l.put();
+    // The buffer starts empty again after put() (the report: the next
+    // line after a flush).
+    rline again = s.line();
+    rline &m = w == REPORT ? again : l;
+    m.text("x").put();
+    m.put();
     EXPECT_EQ(s.text(), "# chipid.ID =0x9213d\nclkset1.pll1_ps=1\nx");
+  }
 }
 
 TEST(Report, TextsLongerThanTheBuffer)
 {
     // Lengths around the buffer's size and several times over it, with
     // numbers before and after so that a piece crosses the boundary.
-    for (size_t n : {1u, 254u, 255u, 256u, 257u, 511u, 512u, 513u, 3000u}) {
+    for (way w : ways)
+    for (size_t n : {1u, 254u, 255u, 256u, 257u, 511u, 512u, 513u, 3000u, 4095u, 4096u, 4097u, 9000u}) {
         std::string big(n, 'a');
         for (size_t i = 0; i < n; i++)
             big[i] = (char)('a' + i % 26);
-        Sink s;
-        rline(s.f()).text("[").dec(-12345).text(big.c_str()).hex8(0xdeadbeef).text(big.c_str()).put();
-        EXPECT_EQ(s.text(), "[-12345" + big + "deadbeef" + big) << n;
+        Sink s(w);
+        s.line().text("[").dec(-12345).text(big.c_str()).hex8(0xdeadbeef).text(big.c_str()).put();
+        EXPECT_EQ(s.text(), "[-12345" + big + "deadbeef" + big) << n << " way " << w;
     }
 }
 
@@ -133,12 +174,13 @@ TEST(Report, PiecesOfEveryLength)
     std::string src(700, ' ');
     for (size_t i = 0; i < src.size(); i++)
         src[i] = (char)('A' + i % 23);
-    for (size_t pre : {0u, 1u, 3u, 250u}) {
+    for (way w : ways)
+    for (size_t pre : {0u, 1u, 3u, 250u, 4000u}) {
         for (size_t n = 0; n <= src.size(); n++) {
-            Sink s;
+            Sink s(w);
             std::string head(pre, '#');
-            rline(s.f()).text(head.c_str()).bytes(src.data(), n).text("|").put();
-            ASSERT_EQ(s.text(), head + src.substr(0, n) + "|") << pre << " + " << n;
+            s.line().text(head.c_str()).bytes(src.data(), n).text("|").put();
+            ASSERT_EQ(s.text(), head + src.substr(0, n) + "|") << pre << " + " << n << " way " << w;
         }
     }
 }
@@ -147,10 +189,104 @@ TEST(Report, TableTexts)
 {
     static const rtext empty, word = "clkset1.pll1_ps=", note = "# UART=on enables max baud of 460K\n";
     Sink s;
-    rline(s.f()).text(empty).text(word).dec(2).text("\n").text(note).put();
+    s.line().text(empty).text(word).dec(2).text("\n").text(note).put();
     EXPECT_EQ(s.text(), "clkset1.pll1_ps=2\n# UART=on enables max baud of 460K\n");
     EXPECT_EQ(word.n, 16u);
     EXPECT_EQ(empty.n, 0u);
+}
+
+// The messages of a datagram socket: one for each write(2) or writev(2).
+std::vector<std::string> messages(int fd)
+{
+    std::vector<std::string> got;
+    static char buf[1 << 18];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) >= 0)
+        got.emplace_back(buf, (size_t)n);
+    return got;
+}
+
+TEST(Report, EachErrorLineInOneWrite)
+{
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+    int big = 1 << 18;
+    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+    setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    sys = "murv";
+    // A short context, items of 600 and 2047 characters, and contexts that
+    // do not fit in the line buffer (the longest as a command-line item can
+    // be), with an empty one between.
+    for (size_t n : {3u, 600u, 2047u, 4090u, 5000u, 100000u}) {
+        std::string ctx(n, 'x');
+        for (size_t i = 0; i < n; i++)
+            ctx[i] = (char)('a' + i % 26);
+        int saved = dup(2);
+        dup2(sv[0], 2);
+        err_rpt(EINVAL, ctx.c_str());
+        err_rpt(0, ctx.c_str());
+        err_rpt(E2BIG, "");
+        dup2(saved, 2);
+        close(saved);
+        std::vector<std::string> want = {"[murv] Invalid argument : " + ctx + "\n",
+                                         "[murv] Argument list too long : \n"};
+        EXPECT_EQ(messages(sv[1]), want) << n;
+    }
+    // A line of many long texts still goes out whole, in order.
+    std::string a(5000, 'a'), b(6000, 'b');
+    rline l(sv[0]);
+    for (int i = 0; i < 5; i++)
+        l.text(a.c_str()).dec(i).text(b.c_str());
+    l.put();
+    std::string whole;
+    for (int i = 0; i < 5; i++)
+        whole += a + std::to_string(i) + b;
+    std::vector<std::string> got = messages(sv[1]);
+    ASSERT_FALSE(got.empty());
+    std::string joined;
+    for (const std::string &m : got)
+        joined += m;
+    EXPECT_EQ(joined, whole);
+    close(sv[0]);
+    close(sv[1]);
+}
+
+TEST(Report, OneWritePerFlush)
+{
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+    int saved = fout.fd;
+    flushreport();
+    fout.fd = sv[0];
+    std::string item(600, 'u');
+    rline(fout).text("# one\n").put();
+    rline(fout).text(item.c_str()).text("\n").put();
+    EXPECT_EQ(messages(sv[1]), std::vector<std::string>{}) << "nothing before the flush";
+    EXPECT_EQ(flushreport(), 0);
+    EXPECT_EQ(flushreport(), 0);
+    EXPECT_EQ(messages(sv[1]), std::vector<std::string>{"# one\n" + item + "\n"});
+    fout.fd = saved;
+    close(sv[0]);
+    close(sv[1]);
+}
+
+TEST(Report, FirstFailedWriteStays)
+{
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    Sink good(REPORT);
+    int saved = fout.fd;
+    EXPECT_EQ(reportstatus(), 0);
+    fout.fd = full;
+    rline(fout).text("write=off\n").put();
+    EXPECT_EQ(flushreport(), ENOSPC);
+    // Writes go on, and every later answer is still the first failure's.
+    fout.fd = saved;
+    rline(fout).text("usb=on\n").put();
+    EXPECT_EQ(flushreport(), ENOSPC);
+    EXPECT_EQ(reportstatus(), ENOSPC);
+    EXPECT_EQ(good.text(), "usb=on\n");
+    close(full);
 }
 
 }  // namespace

@@ -24,3 +24,7 @@ t it-commit-at-end      '-w -i -' \
     "${WET}${P}${C1}${P}"$'#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n#      Hclk=59905KHz   Pclk=29952KHz\n' \
     '' 0 in=$'clkset1.pll1_ps=2\n' tty='in out err' peek='clkset1=0x03969cd7'
 t it-empty-input        '-i -' "${DRY}${P}" '' 0 tty='in out err'
+# A continued line cut off by the end of the session runs nothing and is
+# the session's failure.
+t it-continued-eof      '-i -' "${DRY}${P}IRDA=off"$'\n'"${P}"$'[murv] No data available : usb...\n' '' 61 \
+    in=$'irda\nusb \\\n' tty='in out err'

@@ -25,7 +25,21 @@ t sc-quoted-items       '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s=$'"usb"(irda)\n'
 t sc-crlf               '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s=$'usb\r\nirda\r\n'
 t sc-crlf-no-continue   '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s=$'usb \\\r\nirda\r\n'
 t sc-continued          '-i s' $'ethernet=on\nUSB=off\n' '' 0 mk:s=$'ethernet=on \\\n usb=off\n'
-t sc-continued-eof      '-i s' $'IRDA=off\n' '' 0 mk:s=$'irda\nusb \\\n'
+# A continued line that the end of input cuts off runs nothing and fails:
+# one error line with its start, as a refused long line has, from a file, a
+# pipe or a redirection alike; the lines before it have run, and no
+# end-of-run commit follows.
+E61() { printf '[murv] No data available : %s...\n' "$@"; }
+t sc-continued-eof      '-i s' $'IRDA=off\n' "$(E61 usb)"$'\n' 61 mk:s=$'irda\nusb \\\n'
+t sc-continued-eof-pipe '-i -' $'IRDA=off\n' "$(E61 usb)"$'\n' 61 in=$'irda\nusb \\\n' pipe=1
+t sc-continued-eof-stdin '-i' $'IRDA=off\n' "$(E61 usb)"$'\n' 61 in=$'irda\nusb \\\n'
+t sc-continued-eof-joined '-i s' '' "$(E61 'ethernet=on   usb=off')"$'\n' 61 mk:s=$'ethernet=on \\\n usb=off \\\n'
+t sc-continued-eof-long '-i s' '' "$(E61 'usb irda uart ethernet dma chipid clkset')"$'\n' 61 \
+    mk:s=$'usb irda uart ethernet dma chipid clkset1 clkset2 \\\n'
+t sc-continued-eof-comment '-i s' $'IRDA=off\n' "$(E61 '# note')"$'\n' 61 mk:s=$'irda\n# note \\\n'
+t sc-continued-eof-no-room '-i s' '' "$(E61 usb)"$'\n' 61 mk:s="$(printf '%2043s' '')usb\\"$'\n'
+t sc-continued-eof-no-commit '-w -i s' $'\n# clkset1=0x03959cd7\nclkset1.pll1_ps=2\n' "$(E61 usb)"$'\n' 61 \
+    mk:s=$'clkset1.pll1_ps=2\nusb \\\n' peek='clkset1=0x03959cd7'
 t sc-last-no-newline    '-i s' $'IRDA=off\nUSB=on\n' '' 0 mk:s=$'irda\nusb'
 t sc-last-backslash     '-i s' '' "$(E38 'usb\' 'usb\' 'usb\')"$'\n' 38 mk:s=$'usb\\'
 t sc-comment-continues  '-i s' $'IRDA=off\n' '' 0 mk:s=$'# note \\\nusb\nirda\n'

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+// The script line reader: one command line at a time, continuation lines
+// joined, a line too long for the buffer refused whole.  Physical lines are
+// read as fgets reads them: up to the room left, up to and including the
+// newline.
+#include "report/lines.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+void openscript(scriptin *in, int fd)
+{
+    in->fd = fd;
+    in->err = 0;
+    in->eof = false;
+    in->pos = in->end = in->buf;
+}
+
+// More input into the empty buffer: false at the end of input or on a read
+// error, and from then on.
+static bool fill(scriptin *in)
+{
+    if (in->eof || in->err != 0)
+        return false;
+    for (;;) {
+        ssize_t n = read(in->fd, in->buf, sizeof in->buf);
+        if (n > 0) {
+            in->pos = in->buf;
+            in->end = in->buf + n;
+            return true;
+        }
+        if (n == 0) {
+            in->eof = true;
+        } else {
+            if (errno == EINTR)
+                continue;
+            in->err = errno ? errno : EIO;
+        }
+        return false;
+    }
+}
+
+// One character, or -1 at the end of input or on a read error.
+static int getbyte(scriptin *in)
+{
+    if (in->pos == in->end && !fill(in))
+        return -1;
+    return (unsigned char)*in->pos++;
+}
+
+// Up to max characters into w, up to and including a newline: how many.
+// *len: how many come before the first NUL byte among them (a NUL ends the
+// text of its line), found in the same pass as the newline.
+static size_t readpart(scriptin *in, char *w, size_t max, size_t *len)
+{
+    char *start = w, *wend = w + max, *nul = nullptr;
+    while (w != wend) {
+        if (in->pos == in->end && !fill(in))
+            break;
+        char *p = in->pos;
+        char *lim = in->end;
+        if ((size_t)(lim - p) > (size_t)(wend - w))
+            lim = p + (wend - w);
+        while (p != lim) {
+            char c = *p++;
+            *w++ = c;
+            if ((unsigned char)c <= '\n') {   // one test for both, both rare
+                if (c == '\n') {
+                    in->pos = p;
+                    *len = (size_t)((nul ? nul : w) - start);
+                    return (size_t)(w - start);
+                }
+                if (c == '\0' && !nul)
+                    nul = w - 1;
+            }
+        }
+        in->pos = p;
+    }
+    *len = (size_t)((nul ? nul : w) - start);
+    return (size_t)(w - start);
+}
+
+// Reads and drops the rest of a physical line that did not fit, from its
+// character c on, up to its newline, and the physical lines that a
+// backslash before that newline joins to it.
+static void droprest(scriptin *in, int c)
+{
+    int prev = c;
+    while ((c = getbyte(in)) >= 0) {
+        if (c == '\n' && prev != '\\')
+            return;
+        prev = c;
+    }
+}
+
+char *getcmdline(char *buf, int size, scriptin *in, bool *toolong, bool *cutoff)
+{
+    if (toolong)
+        *toolong = false;
+    if (cutoff)
+        *cutoff = false;
+    char *w = buf;
+    int room = size;
+    for (;;) {
+        size_t len = 0;
+        bool full = true;   // the room is used up before the line's newline
+        if (room > 1) {
+            size_t k = readpart(in, w, (size_t)room - 1, &len);
+            if (in->err != 0)
+                return nullptr;   // the caller reports the failed read
+            if (k == 0) {
+                // The end of input.  After a backslash-newline it cuts the
+                // command line off: none of it runs.
+                if (cutoff && w != buf)
+                    *cutoff = true;
+                return nullptr;
+            }
+            w[k] = '\0';
+            full = k == (size_t)room - 1 && w[k - 1] != '\n';
+        } else {
+            w[0] = '\0';
+        }
+        if (full) {
+            // The line fits only when its newline, or the end of input,
+            // comes next.  Anything else: the command line is refused whole.
+            int c = getbyte(in);
+            if (c < 0) {
+                if (in->err != 0)
+                    return nullptr;
+                if (room > 1)
+                    return buf;
+                if (cutoff)
+                    *cutoff = true;   // continued with no room left, then the end
+                return nullptr;
+            }
+            if (c != '\n') {
+                droprest(in, c);
+                if (toolong)
+                    *toolong = true;
+                return buf;
+            }
+            if (len == 0 || len != (size_t)room - 1)
+                return buf;   // empty, or cut short by a NUL byte
+        } else {
+            if (len == 0 || w[len - 1] != '\n')
+                return buf;   // last line without newline, or cut by a NUL byte
+            w[--len] = '\0';
+            if (len == 0)
+                return buf;
+        }
+        if (w[len - 1] != '\\')
+            return buf;
+        // Continuation: the backslash becomes a blank and the next physical
+        // line is read where the newline was.
+        w[len - 1] = ' ';
+        room -= (int)len;
+        w += len;
+    }
+}

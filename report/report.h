@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// Run state of murv and its report and error plumbing: the bottom of the
+// program beside the board I/O layer.  The register commands and the front
+// end stand on it; it uses nothing of theirs.
+//
+// Output goes out with write(2) and nothing else: the report collects in one
+// buffer of murv's own until it is flushed (after every command item, and
+// after every line when the report is a terminal); an error line, the usage
+// text or a prompt reaches its descriptor in one write of its own.
+#ifndef MURV_REPORT_H
+#define MURV_REPORT_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+// The report: standard output or the -o file, and what it holds that has
+// not gone out yet.
+struct reportfile {
+    int fd;
+    bool tty;   // a terminal: every line goes out as it is finished
+    char *end;  // the end of what buf holds
+    char *lim;  // the end of buf
+    char *buf;  // murv's one report buffer
+};
+
+extern const char *sys;     // program name for error and version lines
+extern int debug;           // -d: dispatcher and script trace
+extern int vflg;            // -v: verbose banner
+extern int dummy;           // 1: dry run, 0: writing enabled
+extern const char *outfile; // report file name, "stdout" once open
+extern reportfile fout;     // the report
+extern int unwritten;       // a dry run left a requested change unwritten
+
+// The report on descriptor fd, empty; tty: fd is a terminal.
+void setreport(int fd, bool tty);
+// Writes n bytes to fd, on through short writes and interrupted calls:
+// 0, or the errno of the failed write.
+int writeall(int fd, const char *s, size_t n);
+
+int err_rpt(int code, const char *context);
+// Writes out what the report holds: 0, or the errno of the first report
+// write that failed in this run (once one failed, that errno stays).
+int flushreport(void);
+// Flushes the report and returns the errno of its first failed write, or 0.
+int reportstatus(void);
+
+// A text of a report table whose length is known when compiled.
+struct rtext {
+    constexpr rtext() : s(""), n(0) {}
+    template <size_t N>
+    constexpr rtext(const char (&lit)[N]) : s(lit), n(N - 1) {}
+    const char *s;
+    size_t n;
+};
+
+// A report line (or a few) put together without a format string: texts,
+// decimal numbers and hexadecimal numbers, the bytes that printf gives for
+// %s, %d, %08x and %X.
+//
+// rline(fout) appends straight to the report's buffer; put() ends the piece
+// (and on a terminal writes the report out).  rline(fd), for standard error
+// and standard output, collects its line and put() writes it in one call:
+// write(2) for a line of up to 4 KiB, writev(2) for a longer one, whose
+// long texts are then not copied.  Pieces of an rline that is never put()
+// are dropped.  One rline(fd) at a time: they share one line buffer.  An
+// rline(fout) holds the report's end while it lives: nothing else appends
+// to the report or flushes it until its last put().
+class rline {
+public:
+    explicit rline(reportfile &r) : rep_(&r), p_(r.end), end_(r.lim) {}
+    explicit rline(int fd);
+    rline(const rline &) = delete;
+    rline &operator=(const rline &) = delete;
+
+    // A literal's length is known when compiled, and it goes in as a block.
+    rline &text(const char *s)
+    {
+        if (__builtin_constant_p(__builtin_strlen(s))) {
+            if (__builtin_strlen(s) == 1)
+                return ch(s[0]);
+            return bytes(s, __builtin_strlen(s));
+        }
+        return str(s);
+    }
+    rline &ch(char c)
+    {
+        if (p_ == end_)
+            spill();
+        *p_++ = c;
+        return *this;
+    }
+    rline &text(const rtext &t) { return bytes(t.s, t.n); }
+    rline &bytes(const char *s, size_t n);   // n characters of s
+    rline &dec(int v);          // %d
+    rline &hex8(uint32_t v);    // %08x
+    rline &hexup(uint32_t v);   // %X
+    // The report: keeps what was appended (a terminal gets it at once).  A
+    // descriptor: writes the line and starts again with an empty one.
+    // Returns 0 or the errno of the failed write.
+    int put(void)
+    {
+        if (rep_) {
+            rep_->end = p_;
+            if (!rep_->tty)
+                return 0;
+            int e = flushreport();
+            p_ = rep_->end;
+            return e;
+        }
+        return putline();
+    }
+
+private:
+    void spill(void);
+    int putline(void);
+    char *room(size_t n);
+    rline &str(const char *s);
+    rline &longtext(const char *s, size_t n);
+    // The end of a text copied with its NUL: the NUL is not kept.
+    rline &done(char *nul)
+    {
+        p_ = nul;
+        return *this;
+    }
+
+    reportfile *rep_;   // null: a line of its own to fd_
+    char *p_;
+    char *end_;
+    // A line of its own (set only then).  One too long for the line buffer
+    // goes out as pieces, in order, in one writev: seg_ starts the part of
+    // the line buffer not yet among them.
+    int fd_;
+    int niov_;
+    char *seg_;
+    struct iovec iov_[8];
+};
+
+#endif
