@@ -51,6 +51,10 @@ int qv_mappage(uint32_t phys, volatile uint8_t **page)
 
 int qv_lockerr;
 
+// The first pause between two tries of the lock: 20 us, doubled after
+// each try up to QV_LOCK_RETRY_MS.
+#define QV_LOCK_FIRST_PAUSE_NS 20000L
+
 static int64_t nowms(void)
 {
     struct timespec ts;
@@ -65,8 +69,11 @@ int qv_lock(void)
         return 0;
     // Never a blocking flock: a holder that does not let go (a program of
     // the board that keeps the device locked) would hang the writer, and
-    // the user, for good.  Retried until the deadline instead.
+    // the user, for good.  Retried until the deadline instead, after a
+    // pause that starts short, since most holders are another writer's
+    // read-modify-write of a few microseconds, and grows to the longest.
     int64_t deadline = 0;
+    long pausens = QV_LOCK_FIRST_PAUSE_NS;
     for (;;) {
         if (flock(iofd, LOCK_EX | LOCK_NB) == 0)
             return 0;
@@ -81,8 +88,10 @@ int qv_lock(void)
             deadline = now + QV_LOCK_WAIT_MS;
         else if (now >= deadline)
             break;
-        struct timespec pause = {0, QV_LOCK_RETRY_MS * 1000000L};
+        struct timespec pause = {0, pausens};
         nanosleep(&pause, nullptr);
+        if (pausens < QV_LOCK_RETRY_MS * 1000000L)
+            pausens *= 2;
     }
     qv_lockerr = EAGAIN;
     return EAGAIN;

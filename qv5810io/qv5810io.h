@@ -128,8 +128,9 @@ int qv_mappage(uint32_t phys, volatile uint8_t **page);
  * safe against these writers; the kernel's own drivers take no such lock.
  *
  * A writer waits for the lock at most QV_LOCK_WAIT_MS milliseconds, trying
- * a non-blocking flock every QV_LOCK_RETRY_MS, and then gives up and writes
- * nothing: qv_lock returns 0 with the lock held, or EAGAIN.  Without an
+ * a non-blocking flock again after pauses that grow from a few
+ * microseconds to QV_LOCK_RETRY_MS, and then gives up and writes nothing:
+ * qv_lock returns 0 with the lock held, or EAGAIN.  Without an
  * open device (iofd -1), or where the file system has no locks, it returns
  * 0 and holds none, and qv_unlock does nothing.
  *
