@@ -72,7 +72,7 @@ int qv_lock(void)
     // the user, for good.  Retried until the deadline instead, after a
     // pause that starts short, since most holders are another writer's
     // read-modify-write of a few microseconds, and grows to the longest.
-    int64_t deadline = 0;
+    int64_t deadline = -1;
     long pausens = QV_LOCK_FIRST_PAUSE_NS;
     for (;;) {
         if (flock(iofd, LOCK_EX | LOCK_NB) == 0)
@@ -84,14 +84,15 @@ int qv_lock(void)
         if (errno != EWOULDBLOCK)
             return 0;
         int64_t now = nowms();
-        if (deadline == 0)
+        if (deadline < 0)
             deadline = now + QV_LOCK_WAIT_MS;
         else if (now >= deadline)
             break;
         struct timespec pause = {0, pausens};
         nanosleep(&pause, nullptr);
-        if (pausens < QV_LOCK_RETRY_MS * 1000000L)
-            pausens *= 2;
+        pausens *= 2;
+        if (pausens > QV_LOCK_RETRY_MS * 1000000L)
+            pausens = QV_LOCK_RETRY_MS * 1000000L;
     }
     qv_lockerr = EAGAIN;
     return EAGAIN;

@@ -128,18 +128,17 @@ int qv_mappage(uint32_t phys, volatile uint8_t **page);
  * safe against these writers; the kernel's own drivers take no such lock.
  *
  * A writer waits for the lock at most QV_LOCK_WAIT_MS milliseconds, trying
- * a non-blocking flock again after pauses that grow from a few
- * microseconds to QV_LOCK_RETRY_MS, and then gives up and writes nothing:
- * qv_lock returns 0 with the lock held, or EAGAIN.  Without an
- * open device (iofd -1), or where the file system has no locks, it returns
- * 0 and holds none, and qv_unlock does nothing.
+ * a non-blocking flock again after pauses that grow from 20 microseconds to
+ * QV_LOCK_RETRY_MS, and then gives up and writes nothing: qv_lock returns 0
+ * with the lock held, or EAGAIN.  Without an open device (iofd -1), or
+ * where the file system has no locks, it returns 0 and holds none.
  *
  * qv_lockerr is what the last writing operation's lock gave: 0, or EAGAIN
  * when it gave up waiting.  Every operation that writes sets it, also when
  * it refuses its arguments (0), so a setter's -1 (or a store's) means a
  * held lock exactly when qv_lockerr is EAGAIN, and a bad argument or a
- * refused write otherwise.  The void stores (dio_set_ddr, dio_set_byte)
- * say it only there.
+ * refused write otherwise.  The stores without a result (dio_set_ddr,
+ * dio_set_byte) tell a lock timeout only through qv_lockerr.
  */
 #define QV_LOCK_WAIT_MS 2000
 #define QV_LOCK_RETRY_MS 10

@@ -5,7 +5,9 @@
 // Each register is loaded from the hardware at most once per run into a
 // working value; commands edit the working value and print every field as a
 // replayable command item.  The hardware is written only by the commit
-// report, and only when the working value differs from the value read.
+// report, only when the working value differs from the value read, and only
+// over the value read: a register another writer changed meanwhile is left
+// as that writer left it.
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>

@@ -65,7 +65,8 @@ start() {
 say() { printf '%s' "$1" >&"$w"; }
 await() {
     local line
-    while IFS= read -r line <&"$r"; do
+    # The limit only keeps a wrong report from hanging the test.
+    while IFS= read -r -t 60 line <&"$r"; do
         [ "$line" = "$1" ] && return 0
     done
     echo "  the report ended before \"$1\""
