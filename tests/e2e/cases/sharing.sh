@@ -58,3 +58,9 @@ t sl-lock-c2write       'clkset2.usbdiv=7 clkset2.write' \
 t sl-whole-stored       '-w clkset1=0x03969cd7' \
     $'clkset1.pll1_x2ipd=23\nclkset1.pll1_x2fdb2=38\nclkset1.pll1_x1fdb1=19\nclkset1.pll1_ps=2\n# Fclk = fout/2\nclkset1.fclkdiv=1\n# Hclk = fout/2\nclkset1.hclkdiv=1\n# Pclk = Hclk/2\nclkset1.pclkdiv=1\nclkset1.nbyp1=1\nclkset1.smcrom=1\n#\n# new clkset1=0x03969cd7\n'"${SL_NOT}${SL_F1PS2}"$'#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n'"${SL_F1PS2}" \
     '' 0 poke='clkset1=0x05959cd7' peek='clkset1=0x03969cd7'
+
+# At a terminal prompt an error does not end the session, and the last
+# line's result stands: here it succeeded, so the end-of-run commit runs.
+t sl-terminal-goes-on   '-w -i -' \
+    $'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'"${SL_P}${SL_LOAD1}clkset1.pll1_ps=2"$'\n'"${SL_P}"$'[murv] Function not implemented : xyz\n[murv] Function not implemented : xyz\n[murv] Function not implemented : xyz\n'"${SL_P}"$'USB=on\n'"${SL_P}"$'#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n'"${SL_F1PS2}" \
+    '' 0 in=$'clkset1.pll1_ps=2\nxyz\nusb\n' tty='in out err' peek='clkset1=0x03969cd7'
