@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The command dispatcher: one item name[.field][=value] to its command.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "murv/murv.h"
+#include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
 
 namespace {
@@ -88,6 +90,8 @@ int docmd(char *item)
         rc = 22;
     else
         rc = k->cmd(value);
+    // Only a writer returns EAGAIN, and every writer sets qv_lockerr.
+    bool locked = rc == EAGAIN && qv_lockerr == EAGAIN;
 
     // "=" first, so that a field cut short by it ("usb.=on") reads whole
     // again before the "." is considered.
@@ -96,17 +100,32 @@ int docmd(char *item)
     if (field && *field != '\0')
         field[-1] = '.';
 
-    flushreport();
-    return err_rpt(rc, item);
+    // A report that cannot take the item's lines fails the item: what
+    // follows would run unreported.  The change the item made stays.
+    int werr = flushreport();
+    if (rc == 0)
+        rc = werr;
+    rc = err_rpt(rc, item);
+    if (locked)
+        lockhint();
+    return rc;
+}
+
+void lockhint(void)
+{
+    rline(stderr)
+        .text("[").text(sys)
+        .text("] another program holds the lock on /dev/mem: nothing was written\n")
+        .put();
 }
 
 int doargs(char **items, int count)
 {
+    // Each item's report is flushed by docmd.
     for (int i = 0; i < count; i++) {
         int rc = docmd(items[i]);
         if (rc != 0)
             return rc;
-        flushreport();
     }
     return 0;
 }

@@ -165,7 +165,9 @@ int main(int argc, char **argv)
         // The script runs after failing items too; the first failure is
         // the run's result, so no end-of-run commit follows it.
         result = doargs(argv + ai, argc - ai);
-        if (cmdfile) {
+        // Not after a report that could not be written: nothing runs
+        // unreported.
+        if (cmdfile && flushreport() == 0) {
             int rs = docmdfile(cmdfile);
             if (result == 0)
                 result = rs;
@@ -176,11 +178,23 @@ int main(int argc, char **argv)
         result = dostatusall();
     }
 
+    // The first failed report is the run's failure (status-all reaches
+    // here with it): no end-of-run commit follows it.
     if (result == 0)
-        syscon_exit();
+        result = flushreport();
+    if (result == 0) {
+        result = syscon_exit();
+        // A changed register has had its error line; a held lock is
+        // named here, as for an item.
+        if (result != 0 && qv_lockerr == EAGAIN) {
+            err_rpt(result, "clkset1");
+            lockhint();
+        }
+    }
 
-    // A report that could not be written is no success; a failing
-    // command's own code still comes first.
+    // The report's stream is named once, at the end: the failing item's
+    // error line names the item.  A failing command's own code comes
+    // first.
     int werr = reportstatus();
     if (werr != 0) {
         int n = err_rpt(werr, outfile);

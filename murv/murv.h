@@ -15,6 +15,9 @@ int dostatusall(void);
 
 int docmd(char *item);
 int doargs(char **items, int count);
+// The hint after the error line of a write that gave up waiting for the
+// lock of /dev/mem.
+void lockhint(void);
 
 int docmdfile(const char *name);
 // Reads one command line.  A line that does not fit in the buffer is read

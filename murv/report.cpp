@@ -180,10 +180,11 @@ int err_rpt(int code, const char *context)
     return n;
 }
 
-void flushreport(void)
+int flushreport(void)
 {
     if (fflush(fout) == EOF && reporterr == 0)
         reporterr = errno ? errno : EIO;
+    return reporterr;
 }
 
 int reportstatus(void)

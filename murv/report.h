@@ -53,8 +53,10 @@ inline bool nameeq(const char *s, const char *word)
 }
 
 int err_rpt(int code, const char *context);
-// Flushes the report stream, remembering the first failure.
-void flushreport(void);
+// Flushes the report stream and returns 0, or the errno of the first
+// failed report write (kept: once a write failed, every later call returns
+// it too).
+int flushreport(void);
 // Flushes the report and returns the errno of its first failed write, or 0.
 int reportstatus(void);
 

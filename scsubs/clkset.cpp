@@ -5,9 +5,13 @@
 // Each register is loaded from the hardware at most once per run into a
 // working value; commands edit the working value and print every field as a
 // replayable command item.  The hardware is written only by the commit
-// report, and only when the working value differs from the value read.
+// report, only when the working value differs from the value read, and only
+// over the value read: a register another writer changed meanwhile is left
+// as that writer left it.
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "murv/report.h"
 #include "qv5810io/qv5810io.h"
@@ -34,6 +38,13 @@ const int kRefKHz = 14746;
 // reading the register a second time.
 bool c1stored;
 uint32_t c1storedval;
+
+// What this run last knew the register to hold: the value it read, then
+// each value it stored.  A commit stores only while the register still
+// holds it (another writer's change is never undone).  A run that only
+// assigned whole values has read nothing its value could be stale against.
+bool c1known, c2known;
+uint32_t c1held, c2held;
 
 // The divider a field's comment line shows before the field's own line:
 // none, 2^value, hdiv[value] or value + 1.
@@ -87,7 +98,11 @@ struct clkreg {
     const clkfield *fields;
     unsigned nfields;
     uint32_t (*get)(void);
-    void (*put)(uint32_t);
+    int (*put)(uint32_t);
+    int (*cmpput)(uint32_t expect, uint32_t value, uint32_t *now);
+    bool *known;
+    uint32_t *held;
+    const char *name;
     void (*freqs)(rline &out);
     // clkset2 loads before it looks at its arguments, so even a whole
     // value assignment keeps the hardware value as its comparison base.
@@ -142,16 +157,19 @@ void freqs2(rline &out)
 const clkreg reg1 = {"\n# clkset1=0x", "#\n# clkset1=0x", "#\n# new clkset1=0x",
                      &clkset1, &oldclkset1, &c1set, c1fields,
                      sizeof c1fields / sizeof c1fields[0], syscon_get_clkset1,
-                     syscon_set_clkset1, freqs1, false};
+                     syscon_set_clkset1, syscon_cmpset_clkset1, &c1known, &c1held,
+                     "clkset1", freqs1, false};
 const clkreg reg2 = {"\n# clkset2=0x", "#\n# clkset2=0x", "#\n# new clkset2=0x",
                      &clkset2, &oldclkset2, &c2set, c2fields,
                      sizeof c2fields / sizeof c2fields[0], syscon_get_clkset2,
-                     syscon_set_clkset2, freqs2, true};
+                     syscon_set_clkset2, syscon_cmpset_clkset2, &c2known, &c2held,
+                     "clkset2", freqs2, true};
 
 void initclk(const clkreg &r)
 {
     if (!*r.set) {
-        *r.work = *r.old = r.get();
+        *r.work = *r.old = *r.held = r.get();
+        *r.known = true;
         *r.set = 1;
         rline(fout).text(r.load).hex8(*r.work).text("\n").put();
     }
@@ -161,28 +179,73 @@ void initclk(const clkreg &r)
     }
 }
 
-void writeclk(const clkreg &r, int write)
+char *puttext(char *p, const char *s)
+{
+    size_t n = strlen(s);
+    memcpy(p, s, n);
+    return p + n;
+}
+
+char *puthex8(char *p, uint32_t v)
+{
+    for (int i = 28; i >= 0; i -= 4)
+        *p++ = "0123456789abcdef"[(v >> i) & 15u];
+    return p;
+}
+
+// The error line of a commit refused because another writer changed the
+// register: both values, so that the user can see what would have been
+// undone.
+void changedrpt(const clkreg &r, uint32_t was, uint32_t now)
+{
+    char context[96];
+    char *p = puttext(context, r.name);
+    p = puttext(p, " changed since it was read (0x");
+    p = puthex8(p, was);
+    p = puttext(p, ", now 0x");
+    p = puthex8(p, now);
+    p = puttext(p, "): not written");
+    *p = '\0';
+    err_rpt(EAGAIN, context);
+}
+
+// Returns 0, or EAGAIN when the register was to be written and was not:
+// its lock could not be had (nothing reported here: the caller names the
+// item and the lock), or it changed since it was read (reported here).
+int writeclk(const clkreg &r, int write)
 {
     if (!*r.set)
-        return;
+        return 0;
     rline out(fout);
+    bool moved = false;
+    uint32_t now = 0;
+    int rc = 0;
     if (*r.work == *r.old) {
         out.text(r.same).hex8(*r.work).text(" and is unchanged\n");
     } else {
         out.text(r.changed).hex8(*r.work).text("\n");
         if (write) {
-            r.put(*r.work);
-            if (r.work == &clkset1) {
-                c1stored = true;
-                c1storedval = clkset1;
+            int got = *r.known ? r.cmpput(*r.held, *r.work, &now) : r.put(*r.work);
+            if (got != 0) {
+                rc = EAGAIN;
+                moved = qv_lockerr != EAGAIN;
+                write = 0;
+            } else {
+                *r.known = true;
+                *r.held = *r.work;
+                if (r.work == &clkset1) {
+                    c1stored = true;
+                    c1storedval = clkset1;
+                }
             }
-            out.text("#  ....has been actioned.\n");
-        } else {
-            out.text("#  ....has NOT been actioned.\n");
         }
+        out.text(write ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
     }
     r.freqs(out);
     out.put();
+    if (moved)
+        changedrpt(r, *r.held, now);
+    return rc;
 }
 
 void printfield(rline &out, const clkfield &f)
@@ -230,29 +293,31 @@ int doclk(const clkreg &r, const char *field, const char *value)
     }
     out.put();
     if (*value == '\0' && nameeq(field, "write"))
-        writeclk(r, 1);
+        return writeclk(r, 1);
     if (*field == '\0')
-        writeclk(r, 0);
+        writeclk(r, 0);   // never writes, never fails
     return 0;
 }
 
 }  // namespace
 
 void initclkset1(void) { initclk(reg1); }
-void writeclkset1(int write) { writeclk(reg1, write); }
+int writeclkset1(int write) { return writeclk(reg1, write); }
 int doclkset1(const char *field, const char *value) { return doclk(reg1, field, value); }
 
 void initclkset2(void) { initclk(reg2); }
-void writeclkset2(int write) { writeclk(reg2, write); }
+int writeclkset2(int write) { return writeclk(reg2, write); }
 int doclkset2(const char *field, const char *value) { return doclk(reg2, field, value); }
 
 // End-of-run commit: clkset1 only, written only when writing is enabled.
 // A dry run leaves an edited value that clkset1.write did not store unwritten.
-void syscon_exit(void)
+// Returns what the commit returns.
+int syscon_exit(void)
 {
-    writeclkset1(dummy == 0);
+    int rc = writeclkset1(dummy == 0);
     if (dummy && c1set && clkset1 != oldclkset1 && !(c1stored && c1storedval == clkset1))
         unwritten = 1;
+    return rc;
 }
 
 // Both editors as at program start: nothing read, nothing edited.
@@ -268,4 +333,6 @@ void clkset_reset(void)
     c2fo = 0;
     c1stored = false;
     c1storedval = 0;
+    c1known = c2known = false;
+    c1held = c2held = 0;
 }

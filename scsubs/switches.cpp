@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Power switch commands (ethernet, usb, irda, uart) and the read-only
 // status commands dma and chipid.
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -43,7 +44,9 @@ int doswitch(const powerswitch &sw, const char *value)
             state = want;       // dry run: show what would be set
             unwritten = 1;
         } else if (sw.set(want) < 0) {
-            rc = 5;
+            // Refused by the board, or the lock of /dev/mem was held by
+            // another program all through the writer's wait.
+            rc = qv_lockerr == EAGAIN ? EAGAIN : 5;
             state = want;
         } else {
             state = sw.get();

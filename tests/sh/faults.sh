@@ -27,10 +27,10 @@ check() {
 fresh() { "${sb[@]}" --image "$tmp/b.img" --reset || exit 1; }
 
 # Standard output closed: the device must not take descriptor 1; the
-# report cannot be written, and that is the run's failure.
+# report cannot be written, and that is the item's failure, and the run's.
 fresh
 "${sb[@]}" --image "$tmp/b.img" -- usb >&- 2>"$tmp/err"
-check "stdout closed" 9 $'[murv] Bad file descriptor : stdout\n' $? "$tmp/err"
+check "stdout closed" 9 $'[murv] Bad file descriptor : usb\n[murv] Bad file descriptor : stdout\n' $? "$tmp/err"
 
 # Standard error closed: the error line is lost, the status is not.
 fresh
@@ -47,13 +47,14 @@ check "stdin closed" 0 '' $? "$tmp/err"
 # A full device takes no report.
 fresh
 "${sb[@]}" --image "$tmp/b.img" -- -o /dev/full usb 2>"$tmp/err"
-check "report on a full device" 28 $'[murv] No space left on device : /dev/full\n' $? "$tmp/err"
+check "report on a full device" 28 $'[murv] No space left on device : usb\n[murv] No space left on device : /dev/full\n' $? "$tmp/err"
 
-# A failing command's code comes before the report's.
+# A failing command's code comes before the report's, even when its own
+# report line is the one that cannot be written.
 fresh
-"${sb[@]}" --image "$tmp/b.img" -- -o /dev/full usb xyz 2>"$tmp/err"
-check "full device and a failing item" 38 \
-    $'[murv] Function not implemented : xyz\n[murv] No space left on device : /dev/full\n' $? "$tmp/err"
+"${sb[@]}" --image "$tmp/b.img" -- -o /dev/full ethernet=maybe usb 2>"$tmp/err"
+check "full device and a failing item" 22 \
+    $'[murv] Invalid argument : ethernet=maybe\n[murv] No space left on device : /dev/full\n' $? "$tmp/err"
 
 # --version and --help end with the status of their own text: a text that
 # cannot be written is no success.
