@@ -79,6 +79,7 @@ int docmd(char *item)
             .put();
 
     int rc;
+    nohint();
     const keyword *k = lookup(name, n);
     if (!k)
         rc = 38;
@@ -97,7 +98,12 @@ int docmd(char *item)
         field[-1] = '.';
 
     flushreport();
-    return err_rpt(rc, item);
+    // The command's hint, if it left one, follows this error line alone.
+    rc = err_rpt(rc, item);
+    if (rc != 0)
+        puthint();
+    nohint();
+    return rc;
 }
 
 int doargs(char **items, int count)
