@@ -96,6 +96,32 @@ TEST(Docmd, ErrorLineNamesTheItem)
     EXPECT_EQ(r.text(), "");   // dowrite was not called
 }
 
+// A hint goes with its own item's error line, once: one that a command left
+// outside the dispatcher is never printed, and later error lines for the
+// same item do not repeat it.
+TEST(Docmd, HintFollowsItsErrorLineOnce)
+{
+    board_reset();
+    board_poke32(CLKSET1, 0x03959CD7);
+    clkset_reset();
+    sys = "murv";
+    Report r;
+    start_stderr();
+    EXPECT_EQ(doclkset1("pll1_fbd", ""), 22);   // not through docmd: no error line
+    char ok[] = "usb";
+    EXPECT_EQ(docmd(ok), 0);
+    char nosuch[] = "xyz";
+    EXPECT_EQ(docmd(nosuch), 38);
+    char range[] = "clkset1.pll1_ps=4";
+    EXPECT_EQ(docmd(range), 22);
+    err_rpt(22, range);
+    EXPECT_EQ(stop_stderr(), "[murv] Function not implemented : xyz\n"
+                             "[murv] Invalid argument : clkset1.pll1_ps=4\n"
+                             "[murv] clkset1.pll1_ps takes 0 to 3\n"
+                             "[murv] Invalid argument : clkset1.pll1_ps=4\n");
+    clkset_reset();
+}
+
 TEST(Docmd, DoargsStopsAtTheFirstFailure)
 {
     board_reset();
