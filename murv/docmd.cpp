@@ -102,7 +102,6 @@ int docmd(char *item)
     rc = err_rpt(rc, item);
     if (rc != 0)
         puthint();
-    nohint();
     return rc;
 }
 

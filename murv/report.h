@@ -53,7 +53,6 @@ inline bool nameeq(const char *s, const char *word)
 }
 
 int err_rpt(int code, const char *context);
-
 // Flushes the report stream, remembering the first failure.
 void flushreport(void);
 // Flushes the report and returns the errno of its first failed write, or 0.
