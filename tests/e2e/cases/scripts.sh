@@ -26,14 +26,14 @@ t sc-quoted-blank       '-i s' $'#\n# write disabled, changes will NOT be action
 # the hint (name|item|what the item printed|hint).
 E22() { printf '[murv] Invalid argument : %s\n' "$@"; }
 SC1LOAD=$'\n# clkset1=0x03959cd7\n'
-SC2LOAD=$'\n# clkset2=0x300c6273\n'
+# shellcheck disable=SC2034 # read through ${!out}
+SC2LOAD=$'\n# clkset2=0x300c6273\n' SCETHER=$'ethernet=on\n' SCDRY=$'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'
 for h in 'sc-hint-range|clkset1.pll1_ps=7|SC1LOAD|clkset1.pll1_ps takes 0 to 3' \
     'sc-hint-switch|ether=of|SCETHER|ethernet takes on or off' \
     'sc-hint-write|write=yes|SCDRY|write takes on or off' \
     'sc-hint-no-field|clkset2.pll2_fbd=3|SC2LOAD|clkset2 has no field pll2_fbd' \
     'sc-hint-no-value|clkset1.write=on|SC1LOAD|clkset1.write takes no value'; do
     IFS='|' read -r name item out hintline <<<"$h"
-    SCETHER=$'ethernet=on\n' SCDRY=$'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'
     t "$name" '-i s' $'USB=on\n'"${!out}" \
         "$(E22 "$item")"$'\n'"[murv] $hintline"$'\n'"$(E22 "$item" "usb $item irda")"$'\n' 22 \
         mk:s="usb $item irda"$'\nuart\n'
