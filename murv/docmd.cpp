@@ -81,6 +81,7 @@ int docmd(char *item)
             .put();
 
     int rc;
+    nohint();
     const keyword *k = lookup(name, n);
     if (!k)
         rc = 38;
@@ -105,9 +106,12 @@ int docmd(char *item)
     int werr = flushreport();
     if (rc == 0)
         rc = werr;
+    // The command's hint, if it left one, follows this error line alone.
     rc = err_rpt(rc, item);
     if (locked)
         lockhint();
+    else if (rc != 0)
+        puthint();
     return rc;
 }
 

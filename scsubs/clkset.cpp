@@ -47,8 +47,10 @@ bool c1known, c2known;
 uint32_t c1held, c2held;
 
 // The divider a field's comment line shows before the field's own line:
-// none, 2^value, hdiv[value] or value + 1.
-enum shown { PLAIN, POW2, HDIV, PLUS1 };
+// none, 2^value, hdiv[value] or value + 1; or 2^value up to the largest
+// value a command may set, and 1 above it, for codes the chip reserves
+// and runs as 1.
+enum shown { PLAIN, POW2, HDIV, PLUS1, POW2RSV };
 
 struct clkfield {
     const char *name;
@@ -67,9 +69,12 @@ const clkfield c1fields[] = {
     {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, {}, {}, "clkset1.pll1_x2fdb2=", PLAIN},
     {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, {}, {}, "clkset1.pll1_x1fdb1=", PLAIN},
     {"pll1_ps", &c1ps, 16, 2, 3, {}, {}, "clkset1.pll1_ps=", PLAIN},
-    // Fclk divides by 1, 2, 4, 8 or 16; codes 5..7 are reserved.  A register
-    // holding one is shown as it is, a command setting one refused.
-    {"fclkdiv", &fclkd, 25, 3, 4, "# Fclk = fout/", "\n", "clkset1.fclkdiv=", POW2},
+    // Fclk divides by 1, 2, 4, 8 or 16.  Codes 5..7 are reserved, and the
+    // chip divides by 1 for them (the divider table of the Linux EP93xx
+    // clock code is {1, 2, 4, 8, 16, 1, 1, 1}): a command setting one is
+    // refused, a register holding one is listed with its field line as a
+    // comment, so that its report replays.
+    {"fclkdiv", &fclkd, 25, 3, 4, "# Fclk = fout/", "\n", "clkset1.fclkdiv=", POW2RSV},
     {"hclkdiv", &hclkd, 20, 3, 7, "# Hclk = fout/", "\n", "clkset1.hclkdiv=", HDIV},
     {"pclkdiv", &pclkd, 18, 2, 3, "# Pclk = Hclk/", "\n", "clkset1.pclkdiv=", POW2},
     {"nbyp1", &nbyp1, 23, 1, 1, {}, {}, "clkset1.nbyp1=", PLAIN},
@@ -92,6 +97,8 @@ struct clkreg {
     // The starts of the load line and of the commit report's first line,
     // unchanged and changed, up to the value.
     rtext load, same, changed;
+    // The hints for a field that is not there and for write with a value.
+    rtext nofield, novalue;
     uint32_t *work;
     uint32_t *old;
     int *set;
@@ -120,6 +127,10 @@ int pllout(int x2ipd, int x2fbd, int x1fbd, int ps)
     return n / d;
 }
 
+// The Fclk divider as the chip runs it: 2^code, and 1 for the reserved
+// codes 5..7.
+int fclkshift(int code) { return code <= 4 ? code : 0; }
+
 // The PLL output that feeds the dividers.  With its nbyp bit clear a PLL is
 // bypassed and the dividers run straight from the oscillator; PLL2 with
 // pll2_en clear is stopped and gives no clock at all.
@@ -132,7 +143,7 @@ void freqs1(rline &out)
         c1fo = kRefKHz;
     }
     // Never negative: the power-of-two dividers are shifts.
-    int fclk = c1fo >> fclkd;
+    int fclk = c1fo >> fclkshift(fclkd);
     hclk = c1fo / hdiv[hclkd];
     int pclk = hclk >> pclkd;
     out.text("# pll1 Fout=").dec(c1fo).text("KHz   Fclk=").dec(fclk)
@@ -155,11 +166,13 @@ void freqs2(rline &out)
 }
 
 const clkreg reg1 = {"\n# clkset1=0x", "#\n# clkset1=0x", "#\n# new clkset1=0x",
+                     "clkset1 has no field ", "clkset1.write takes no value",
                      &clkset1, &oldclkset1, &c1set, c1fields,
                      sizeof c1fields / sizeof c1fields[0], syscon_get_clkset1,
                      syscon_set_clkset1, syscon_cmpset_clkset1, &c1known, &c1held,
                      "clkset1", freqs1, false};
 const clkreg reg2 = {"\n# clkset2=0x", "#\n# clkset2=0x", "#\n# new clkset2=0x",
+                     "clkset2 has no field ", "clkset2.write takes no value",
                      &clkset2, &oldclkset2, &c2set, c2fields,
                      sizeof c2fields / sizeof c2fields[0], syscon_get_clkset2,
                      syscon_set_clkset2, syscon_cmpset_clkset2, &c2known, &c2held,
@@ -251,8 +264,13 @@ int writeclk(const clkreg &r, int write)
 void printfield(rline &out, const clkfield &f)
 {
     int v = *f.var;
-    if (f.arg != PLAIN) {
-        int d = f.arg == POW2 ? 1 << v : f.arg == HDIV ? hdiv[v] : v + 1;
+    if (f.arg == POW2RSV && v > f.max) {
+        // The code stays in the listing, but as a comment: a replay could
+        // not set it.
+        out.text(f.note).text("1 (").text(f.name).text("=").dec(v)
+            .text(" is reserved: the chip divides by 1)\n# ");
+    } else if (f.arg != PLAIN) {
+        int d = f.arg == POW2 || f.arg == POW2RSV ? 1 << v : f.arg == HDIV ? hdiv[v] : v + 1;
         out.text(f.note).dec(d).text(f.tail);
     }
     out.text(f.item).dec(v).text("\n");
@@ -276,24 +294,41 @@ int doclk(const clkreg &r, const char *field, const char *value)
     }
     initclk(r);
     rline out(fout);
+    bool found = false;
     for (unsigned i = 0; i < r.nfields; i++) {
         const clkfield &f = r.fields[i];
         if (*field != '\0' && !nameeq(field, f.name))
             continue;
         if (*field != '\0' && *value != '\0') {
             int n;
-            if (getint(value, &n) != 0 || n < 0 || n > f.max)
+            if (getint(value, &n) != 0 || n < 0 || n > f.max) {
+                // The field's name is its report line's start, "=" left off.
+                hintrange(f.item.s, f.item.n - 1, 0, f.max);
                 return 22;
+            }
             *f.var = n;
             *r.work = (*r.work & ~fieldmask(f)) | ((uint32_t)n << f.lo);
         }
         printfield(out, f);
-        if (*field != '\0')
+        if (*field != '\0') {
+            found = true;
             break;   // field names are unique
+        }
     }
     out.put();
-    if (*value == '\0' && nameeq(field, "write"))
+    // A misspelt field, or write given a value, would change nothing: it is
+    // refused, so that a typo in a clock script does not pass for success.
+    if (*field != '\0' && !found) {
+        if (!nameeq(field, "write")) {
+            hint(r.nofield.s, r.nofield.n, field, strlen(field));
+            return EINVAL;
+        }
+        if (*value != '\0') {
+            hint(r.novalue, {});
+            return EINVAL;
+        }
         return writeclk(r, 1);
+    }
     if (*field == '\0')
         writeclk(r, 0);   // never writes, never fails
     return 0;
