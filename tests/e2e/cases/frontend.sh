@@ -68,7 +68,7 @@ E_ENOSYS='[murv] Function not implemented : '
 GPIO_FAIL=$'Could Not initialise GPIO pointers.\n'
 # The hint lines after a refused open of /dev/mem.
 HINT_ENOENT=$'[murv] this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n'
-HINT_EACCES=$'[murv] opening /dev/mem needs root (or the CAP_SYS_RAWIO capability)\n'
+HINT_EACCES=$'[murv] opening /dev/mem needs read and write permission on it: run murv as root\n'
 
 # Report lines of the status commands on the fresh board.
 ETHER_ON=$'ethernet=on\n'
