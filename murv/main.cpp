@@ -33,19 +33,30 @@ static void holdstdfds(void)
     }
 }
 
+// A failed open leaves iofd at -1; once the device is open, a failure is
+// the mapping's.  The kernel's open checks the file's permission first
+// (EACCES), then CAP_SYS_RAWIO and lockdown (EPERM); its mmap refuses a page
+// that CONFIG_STRICT_DEVMEM or CONFIG_IO_STRICT_DEVMEM keeps from user space.
 static void mapfail(int rc, const char *what)
 {
     int n = err_rpt(rc, what);
-    if (rc == EPERM)
+    bool opened = iofd != -1;
+    if (opened && (rc == EPERM || rc == EINVAL))
         rline(stderr)
             .text("[").text(sys)
             .text("] the kernel refuses to map this I/O page: boot with iomem=relaxed, "
                   "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n")
             .put();
-    else if (rc == EACCES)
+    else if (!opened && rc == EPERM)
         rline(stderr)
             .text("[").text(sys)
-            .text("] opening /dev/mem needs root (or the CAP_SYS_RAWIO capability)\n")
+            .text("] opening /dev/mem needs the CAP_SYS_RAWIO capability (run murv as root) "
+                  "and a kernel that is not locked down\n")
+            .put();
+    else if (!opened && rc == EACCES)
+        rline(stderr)
+            .text("[").text(sys)
+            .text("] opening /dev/mem needs read and write permission on it: run murv as root\n")
             .put();
     else if (rc == ENOENT)
         rline(stderr)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Faults of the run's surroundings, each with its exact error line and exit
 # status: closed standard streams, a report that cannot be written or
-# opened, a device the kernel refuses to map.
+# opened, a device the kernel refuses to open or to map.
 #   faults.sh BUILD-DIR MURV [EMULATOR...]
 set -u
 # shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
@@ -99,6 +99,16 @@ rc = subprocess.run(cmd, stderr=err, pass_fds=(fd,)).returncode
 sys.exit(rc)
 PY
     check "mapping refused" 1 $'[murv] Operation not permitted : Could Not initialise GPIO pointers.\n[murv] the kernel refuses to map this I/O page: boot with iomem=relaxed, or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n' $? "$tmp/err"
+fi
+
+# An open the kernel refuses with EPERM (on /dev/mem: no CAP_SYS_RAWIO, or
+# a locked-down kernel) names the capability, not the mapping.  An
+# immutable file refuses an open for writing the same way.
+if [ "$(id -u)" = 0 ] && : >"$tmp/immutable" && chattr +i "$tmp/immutable" 2>/dev/null; then
+    fresh
+    "${sb[@]}" --image "$tmp/b.img" --dev-mem "$tmp/immutable" -- usb 2>"$tmp/err"
+    check "open refused" 1 $'[murv] Operation not permitted : Could Not initialise GPIO pointers.\n[murv] opening /dev/mem needs the CAP_SYS_RAWIO capability (run murv as root) and a kernel that is not locked down\n' $? "$tmp/err"
+    chattr -i "$tmp/immutable"
 fi
 
 echo "$pass passed, $fail failed"

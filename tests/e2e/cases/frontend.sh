@@ -71,7 +71,7 @@ HINT_ENOENT=$'[murv] this kernel provides no /dev/mem: it needs one built with C
 # The hint lines after a rejected value.
 HINT_WRITE=$'[murv] write takes on or off\n'
 HINT_PS=$'[murv] clkset1.pll1_ps takes 0 to 3\n'
-HINT_EACCES=$'[murv] opening /dev/mem needs root (or the CAP_SYS_RAWIO capability)\n'
+HINT_EACCES=$'[murv] opening /dev/mem needs read and write permission on it: run murv as root\n'
 
 # Report lines of the status commands on the fresh board.
 ETHER_ON=$'ethernet=on\n'
