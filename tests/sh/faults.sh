@@ -54,7 +54,7 @@ check "report on a full device" 28 $'[murv] No space left on device : usb\n[murv
 fresh
 "${sb[@]}" --image "$tmp/b.img" -- -o /dev/full ethernet=maybe usb 2>"$tmp/err"
 check "full device and a failing item" 22 \
-    $'[murv] Invalid argument : ethernet=maybe\n[murv] No space left on device : /dev/full\n' $? "$tmp/err"
+    $'[murv] Invalid argument : ethernet=maybe\n[murv] ethernet takes on or off\n[murv] No space left on device : /dev/full\n' $? "$tmp/err"
 
 # --version and --help end with the status of their own text: a text that
 # cannot be written is no success.

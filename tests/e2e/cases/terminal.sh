@@ -48,7 +48,7 @@ t tm-no-note-file       'ethernet=off' $'ethernet=off\n' '' 0
 # Typed at the prompt, each rejected item gets its hint once, right after
 # the dispatcher's error line, and the session goes on.
 t tm-hint-interactive   '-i -' \
-    "${TDRY}${TP}${TC1LOAD}"$'[murv] Invalid argument : clkset1.pll1_ps=9\n[murv] clkset1.pll1_ps takes 0 to 3\n[murv] Invalid argument : clkset1.pll1_ps=9\n[murv] Invalid argument : clkset1.pll1_ps=9\n'"${TP}"$'USB=on\n[murv] Invalid argument : usb=x\n[murv] usb takes on or off\n[murv] Invalid argument : usb=x\n[murv] Invalid argument : usb=x\n'"${TP}" \
+    $'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'"${TP}${TC1LOAD}"$'[murv] Invalid argument : clkset1.pll1_ps=9\n[murv] clkset1.pll1_ps takes 0 to 3\n[murv] Invalid argument : clkset1.pll1_ps=9\n[murv] Invalid argument : clkset1.pll1_ps=9\n'"${TP}"$'USB=on\n[murv] Invalid argument : usb=x\n[murv] usb takes on or off\n[murv] Invalid argument : usb=x\n[murv] Invalid argument : usb=x\n'"${TP}" \
     '' 22 tty='in out err' in=$'clkset1.pll1_ps=9\nusb=x\n'
 
 # An over-long line typed at the prompt is refused whole; the session goes
