@@ -8,7 +8,9 @@
 // stays cut); a register
 // change that the item may not make (in a dry run only clkset1.write and
 // clkset2.write write); a report line that is not empty, a comment or a
-// command item; a sanitizer report.
+// command item; a clock item that selects no field (a misspelt field, write
+// with a value) and is not refused with 22, or that changed a working value;
+// a sanitizer report.
 #include <stdlib.h>
 #include <string.h>
 

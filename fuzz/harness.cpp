@@ -139,6 +139,25 @@ bool oneof(const std::string &s, const char *const *names, size_t n)
     return false;
 }
 
+bool oneofcase(const std::string &s, const char *const *names, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (strcasecmp(s.c_str(), names[i]) == 0)
+            return true;
+    return false;
+}
+
+// A clock item that would select nothing: a field that is none of its
+// register's, or write given a value.  Such an item is refused.
+bool refusedfield(const split &s)
+{
+    if ((s.kw != CLKSET1 && s.kw != CLKSET2) || s.field.empty())
+        return false;
+    if (strcasecmp(s.field.c_str(), "write") == 0)
+        return !s.value.empty();
+    return s.kw == CLKSET1 ? !oneofcase(s.field, c1names, 9) : !oneofcase(s.field, c2names, 7);
+}
+
 // A report line: empty, a comment, or a setting printed as a command item
 // that the dispatcher takes: a switch or write with on/off, or a clock
 // register field with a decimal number.
@@ -533,6 +552,8 @@ int docmd(char *item)
     }
     split s = splititem(before);
     int dummy0 = dummy;
+    bool c1loaded = c1set != 0, c2loaded = c2set != 0;
+    uint32_t work1 = clkset1, work2 = clkset2;
     checkpages("before an item", nullptr, 1);
     size_t out0 = reportsize();
 
@@ -571,6 +592,15 @@ int docmd(char *item)
                  dummy0);
         if (want_bit >= 0 && switchbit(s.kw) != want_bit)
             fail("switch item [%s] left its bit at %d", before.c_str(), switchbit(s.kw));
+    }
+
+    // A refused clock field changes no working value: one loaded before
+    // stays, one loaded now is the value read.
+    if (refusedfield(s)) {
+        if (rc != 22)
+            fail("clock item [%s] selects nothing but returned %d", before.c_str(), rc);
+        if (clkset1 != (c1loaded ? work1 : oldclkset1) || clkset2 != (c2loaded ? work2 : oldclkset2))
+            fail("refused clock item [%s] changed a working value", before.c_str());
     }
 
     int want_dummy = dummy0;

@@ -157,6 +157,10 @@ int docmdfile(const char *name)
             continue;
         result = docmdline(p);
         err_rpt(result, p);
+        // A report that cannot be written ends a terminal session too:
+        // there is nobody left to tell what the next line does.
+        if (result != 0 && interactive && flushreport() != 0)
+            break;
     }
     if (fd != STDIN_FILENO)
         close(fd);

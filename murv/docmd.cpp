@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The command dispatcher: one item name[.field][=value] to its command.
+#include <errno.h>
 #include <string.h>
 
 #include "murv/murv.h"
+#include "qv5810io/qv5810io.h"
 #include "report/words.h"
 #include "scsubs/scsubs.h"
 
@@ -79,6 +81,7 @@ int docmd(char *item)
             .put();
 
     int rc;
+    nohint();
     const keyword *k = lookup(name, n);
     if (!k)
         rc = 38;
@@ -88,6 +91,8 @@ int docmd(char *item)
         rc = 22;
     else
         rc = k->cmd(value);
+    // Only a writer returns EAGAIN, and every writer sets qv_lockerr.
+    bool locked = rc == EAGAIN && qv_lockerr == EAGAIN;
 
     // "=" first, so that a field cut short by it ("usb.=on") reads whole
     // again before the "." is considered.
@@ -96,17 +101,35 @@ int docmd(char *item)
     if (field && *field != '\0')
         field[-1] = '.';
 
-    flushreport();
-    return err_rpt(rc, item);
+    // A report that cannot take the item's lines fails the item: what
+    // follows would run unreported.  The change the item made stays.
+    int werr = flushreport();
+    if (rc == 0)
+        rc = werr;
+    // The command's hint, if it left one, follows this error line alone.
+    rc = err_rpt(rc, item);
+    if (locked)
+        lockhint();
+    else if (rc != 0)
+        puthint();
+    return rc;
+}
+
+void lockhint(void)
+{
+    rline(STDERR_FILENO)
+        .text("[").text(sys)
+        .text("] another program holds the lock on /dev/mem: nothing was written\n")
+        .put();
 }
 
 int doargs(char **items, int count)
 {
+    // Each item's report is flushed by docmd.
     for (int i = 0; i < count; i++) {
         int rc = docmd(items[i]);
         if (rc != 0)
             return rc;
-        flushreport();
     }
     return 0;
 }

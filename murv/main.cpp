@@ -32,19 +32,30 @@ static void holdstdfds(void)
     }
 }
 
+// A failed open leaves iofd at -1; once the device is open, a failure is
+// the mapping's.  The kernel's open checks the file's permission first
+// (EACCES), then CAP_SYS_RAWIO and lockdown (EPERM); its mmap refuses a page
+// that CONFIG_STRICT_DEVMEM or CONFIG_IO_STRICT_DEVMEM keeps from user space.
 static void mapfail(int rc, const char *what)
 {
     int n = err_rpt(rc, what);
-    if (rc == EPERM)
+    bool opened = iofd != -1;
+    if (opened && (rc == EPERM || rc == EINVAL))
         rline(STDERR_FILENO)
             .text("[").text(sys)
             .text("] the kernel refuses to map this I/O page: boot with iomem=relaxed, "
                   "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n")
             .put();
-    else if (rc == EACCES)
+    else if (!opened && rc == EPERM)
         rline(STDERR_FILENO)
             .text("[").text(sys)
-            .text("] opening /dev/mem needs root (or the CAP_SYS_RAWIO capability)\n")
+            .text("] opening /dev/mem needs the CAP_SYS_RAWIO capability (run murv as root) "
+                  "and a kernel that is not locked down\n")
+            .put();
+    else if (!opened && rc == EACCES)
+        rline(STDERR_FILENO)
+            .text("[").text(sys)
+            .text("] opening /dev/mem needs read and write permission on it: run murv as root\n")
             .put();
     else if (rc == ENOENT)
         rline(STDERR_FILENO)
@@ -154,7 +165,9 @@ int main(int argc, char **argv)
         // The script runs after failing items too; the first failure is
         // the run's result, so no end-of-run commit follows it.
         result = doargs(argv + ai, argc - ai);
-        if (cmdfile) {
+        // Not after a report that could not be written: nothing runs
+        // unreported.
+        if (cmdfile && flushreport() == 0) {
             int rs = docmdfile(cmdfile);
             if (result == 0)
                 result = rs;
@@ -165,11 +178,23 @@ int main(int argc, char **argv)
         result = dostatusall();
     }
 
+    // The first failed report is the run's failure (status-all reaches
+    // here with it): no end-of-run commit follows it.
     if (result == 0)
-        syscon_exit();
+        result = flushreport();
+    if (result == 0) {
+        result = syscon_exit();
+        // A changed register has had its error line; a held lock is
+        // named here, as for an item.
+        if (result != 0 && qv_lockerr == EAGAIN) {
+            err_rpt(result, "clkset1");
+            lockhint();
+        }
+    }
 
-    // A report that could not be written is no success; a failing
-    // command's own code still comes first.
+    // The report's stream is named once, at the end: the failing item's
+    // error line names the item.  A failing command's own code comes
+    // first.
     int werr = reportstatus();
     if (werr != 0) {
         int n = err_rpt(werr, outfile);

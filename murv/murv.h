@@ -13,6 +13,9 @@ int dostatusall(void);
 
 int docmd(char *item);
 int doargs(char **items, int count);
+// The hint after the error line of a write that gave up waiting for the
+// lock of /dev/mem.
+void lockhint(void);
 
 int docmdfile(const char *name);
 // The script (fd: its open descriptor, or -1 to look up the name) is the

@@ -55,7 +55,8 @@ int adc_read(int channel, int range)
     unsigned code = (unsigned)channel + 8u * (unsigned)range + 64u;
     // One conversion at a time: another writer's start would replace this
     // one's channel before its result is read.
-    qv_lock();
+    if (qv_lock() != 0)
+        return EAGAIN << 16;
     *adc_io_cntl = (uint8_t)(code & 0xFFu);
 
     // Bit 7 of the status reads 1 while the conversion runs.  A busy poll,
@@ -114,14 +115,16 @@ int dio_init(void)
 int dio_get_ddr(void) { return *dio_io_ddr; }
 void dio_set_ddr(int value)
 {
-    qv_lock();
+    if (qv_lock() != 0)
+        return;
     *dio_io_ddr = (uint8_t)value;
     qv_unlock();
 }
 int dio_get_byte(void) { return *dio_io_byte; }
 void dio_set_byte(int value)
 {
-    qv_lock();
+    if (qv_lock() != 0)
+        return;
     *dio_io_byte = (uint8_t)value;
     qv_unlock();
 }
@@ -150,6 +153,7 @@ int getddrline(unsigned line)
 // is made an output before its data bit is written.
 int setdioline(unsigned line, int value)
 {
+    qv_lockerr = 0;
     if (value > 1 || value < 0 || line > 8)
         return -1;
     volatile uint8_t *ddr = dio_io_ddr, *data = dio_io_byte;
@@ -160,7 +164,8 @@ int setdioline(unsigned line, int value)
         bit = 0;
     }
     unsigned mask = 1u << bit;
-    qv_lock();
+    if (qv_lock() != 0)
+        return -1;
     unsigned d = *ddr;
     if ((d & mask) == 0)
         *ddr = (uint8_t)(d | mask);
@@ -173,11 +178,13 @@ int setdioline(unsigned line, int value)
 
 int setddrline(unsigned line, int value)
 {
+    qv_lockerr = 0;
     if (value > 1 || value < 0 || line > 8)
         return -1;
     if (line == 8)
         return setbiobit(dio_io_ddr8, 0, value);
-    qv_lock();
+    if (qv_lock() != 0)
+        return -1;
     unsigned d = *dio_io_ddr;
     d = (d & ~(1u << line)) | ((unsigned)value << line);
     *dio_io_ddr = (uint8_t)d;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 extern "C" {
@@ -48,13 +49,53 @@ int qv_mappage(uint32_t phys, volatile uint8_t **page)
     return 0;
 }
 
-void qv_lock(void)
+int qv_lockerr;
+
+// The first pause between two tries of the lock: 20 us, doubled after
+// each try up to QV_LOCK_RETRY_MS.
+#define QV_LOCK_FIRST_PAUSE_NS 20000L
+
+static int64_t nowms(void)
 {
-    // A signal may interrupt the wait; a lock that cannot be had at all
-    // (ENOLCK) leaves the store unserialised rather than undone.
-    if (iofd != -1)
-        while (flock(iofd, LOCK_EX) == -1 && errno == EINTR) {
-        }
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+int qv_lock(void)
+{
+    qv_lockerr = 0;
+    if (iofd == -1)
+        return 0;
+    // Never a blocking flock: a holder that does not let go (a program of
+    // the board that keeps the device locked) would hang the writer, and
+    // the user, for good.  Retried until the deadline instead, after a
+    // pause that starts short, since most holders are another writer's
+    // read-modify-write of a few microseconds, and grows to the longest.
+    int64_t deadline = -1;
+    long pausens = QV_LOCK_FIRST_PAUSE_NS;
+    for (;;) {
+        if (flock(iofd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        // A lock that cannot be had at all (ENOLCK) leaves the store
+        // unserialised rather than undone.
+        if (errno != EWOULDBLOCK)
+            return 0;
+        int64_t now = nowms();
+        if (deadline < 0)
+            deadline = now + QV_LOCK_WAIT_MS;
+        else if (now >= deadline)
+            break;
+        struct timespec pause = {0, pausens};
+        nanosleep(&pause, nullptr);
+        pausens *= 2;
+        if (pausens > QV_LOCK_RETRY_MS * 1000000L)
+            pausens = QV_LOCK_RETRY_MS * 1000000L;
+    }
+    qv_lockerr = EAGAIN;
+    return EAGAIN;
 }
 
 void qv_unlock(void)
@@ -112,20 +153,47 @@ uint32_t syscon_get_syscfg(void) { return *syscfgp; }
 
 // The lock is dropped only after the NOPs: nothing comes between them and
 // the store.
-void syscon_set_clkset1(uint32_t value)
+static int setclk(volatile uint32_t *reg, uint32_t value)
 {
-    qv_lock();
-    *clkset1p = value;
+    if (qv_lock() != 0)
+        return -1;
+    *reg = value;
     EIGHT_NOPS();
     qv_unlock();
+    return 0;
 }
 
-void syscon_set_clkset2(uint32_t value)
+// Another writer may have changed the register since the caller read it:
+// a value computed from that read would undo the change, so it is stored
+// only while the register still holds what the caller read, and the read
+// and the store come under one lock.
+static int cmpsetclk(volatile uint32_t *reg, uint32_t expect, uint32_t value, uint32_t *now)
 {
-    qv_lock();
-    *clkset2p = value;
+    if (qv_lock() != 0)
+        return -1;
+    uint32_t held = *reg;
+    if (held != expect) {
+        qv_unlock();
+        *now = held;
+        return -1;
+    }
+    *reg = value;
     EIGHT_NOPS();
     qv_unlock();
+    return 0;
+}
+
+int syscon_set_clkset1(uint32_t value) { return setclk(clkset1p, value); }
+int syscon_set_clkset2(uint32_t value) { return setclk(clkset2p, value); }
+
+int syscon_cmpset_clkset1(uint32_t expect, uint32_t value, uint32_t *now)
+{
+    return cmpsetclk(clkset1p, expect, value, now);
+}
+
+int syscon_cmpset_clkset2(uint32_t expect, uint32_t value, uint32_t *now)
+{
+    return cmpsetclk(clkset2p, expect, value, now);
 }
 
 int getbiobit(volatile uint8_t *reg, unsigned bit)
@@ -138,9 +206,11 @@ int getbiobit(volatile uint8_t *reg, unsigned bit)
 
 int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
 {
+    qv_lockerr = 0;
     if (value > 1 || value < 0 || bit > 7)
         return -1;
-    qv_lock();
+    if (qv_lock() != 0)
+        return -1;
     unsigned v = *reg;
     v &= ~(1u << bit);
     v |= (unsigned)value << bit;
@@ -159,9 +229,11 @@ int getwiobit(volatile uint32_t *reg, unsigned bit)
 
 int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
 {
+    qv_lockerr = 0;
     if (value > 1 || value < 0 || bit > 31)
         return -1;
-    qv_lock();
+    if (qv_lock() != 0)
+        return -1;
     uint32_t v = *reg;
     v &= ~(UINT32_C(1) << bit);
     v |= (uint32_t)value << bit;
@@ -177,6 +249,7 @@ int getetherpwr(void) { return getbiobit(porth_byte, 2); }
 
 int setetherpwr(int value)
 {
+    qv_lockerr = 0;
     if ((unsigned)value > 1)
         return -1;
     if (getbiobit(porth_ddr, 2) != 1)

@@ -5,7 +5,8 @@
  * Maps EP930x register pages through /dev/mem and offers whole-register,
  * single-bit and board-switch access, plus the board's optional analog
  * converter and its nine digital I/O lines.  Nothing here prints: every
- * operation returns a value, -1 for a bad argument, or an errno value.
+ * operation returns a value, -1 for a bad argument or a write not made, or
+ * an errno value.
  *
  * Usable from C and C++.  Every handle is a pointer to a volatile integer of
  * the register's width, so each access is one real load or store.
@@ -47,8 +48,17 @@ uint32_t syscon_get_clkset1(void);
 uint32_t syscon_get_clkset2(void);
 uint32_t syscon_get_chipid(void);
 uint32_t syscon_get_syscfg(void);
-void syscon_set_clkset1(uint32_t value);
-void syscon_set_clkset2(uint32_t value);
+/* Store under the lock: 0, or -1 when nothing was stored (see qv_lockerr). */
+int syscon_set_clkset1(uint32_t value);
+int syscon_set_clkset2(uint32_t value);
+/*
+ * Compare and store: under the lock, reads the register and stores value
+ * only when it still holds expect.  Returns 0 when stored, or -1 when
+ * nothing was stored: qv_lockerr EAGAIN when the lock could not be had,
+ * else the register held another value, which *now receives.
+ */
+int syscon_cmpset_clkset1(uint32_t expect, uint32_t value, uint32_t *now);
+int syscon_cmpset_clkset2(uint32_t expect, uint32_t value, uint32_t *now);
 
 int getbiobit(volatile uint8_t *reg, unsigned bit);
 int setbiobit(volatile uint8_t *reg, unsigned bit, int value);
@@ -80,6 +90,8 @@ extern volatile uint16_t *adc_io_stat;
 extern volatile uint16_t *adc_io_read;
 
 int adc_init(void);
+/* A reading, QV_ADC_TIMEOUT, or EAGAIN << 16 when the lock could not be
+ * had and no conversion was started. */
 int adc_read(int channel, int range);
 int readvolt(int channel, int range);
 
@@ -111,12 +123,27 @@ int qv_mappage(uint32_t phys, volatile uint8_t **page);
 /*
  * Writers serialise on an exclusive advisory lock (flock) of iofd: every
  * read-modify-write and every whole-register store of this layer holds it
- * from its load to its store and drops it at once.  Reads take no lock.
- * Another program that locks the same device the same way is safe against
- * these writers; the kernel's own drivers take no such lock.  Without an
- * open device (iofd -1) both do nothing.
+ * from its load to its store and drops it at once.  Reads take no lock and
+ * never wait.  Another program that locks the same device the same way is
+ * safe against these writers; the kernel's own drivers take no such lock.
+ *
+ * A writer waits for the lock at most QV_LOCK_WAIT_MS milliseconds, trying
+ * a non-blocking flock again after pauses that grow from 20 microseconds to
+ * QV_LOCK_RETRY_MS, and then gives up and writes nothing: qv_lock returns 0
+ * with the lock held, or EAGAIN.  Without an open device (iofd -1), or
+ * where the file system has no locks, it returns 0 and holds none.
+ *
+ * qv_lockerr is what the last writing operation's lock gave: 0, or EAGAIN
+ * when it gave up waiting.  Every operation that writes sets it, also when
+ * it refuses its arguments (0), so a setter's -1 (or a store's) means a
+ * held lock exactly when qv_lockerr is EAGAIN, and a bad argument or a
+ * refused write otherwise.  The stores without a result (dio_set_ddr,
+ * dio_set_byte) tell a lock timeout only through qv_lockerr.
  */
-void qv_lock(void);
+#define QV_LOCK_WAIT_MS 2000
+#define QV_LOCK_RETRY_MS 10
+extern int qv_lockerr;
+int qv_lock(void);
 void qv_unlock(void);
 
 #ifdef __cplusplus

@@ -281,3 +281,39 @@ int err_rpt(int code, const char *context)
         rline(STDERR_FILENO).text("[").text(sys).text("] ").text(strerror(n)).text(" : ").text(context).text("\n").put();
     return n;
 }
+
+namespace {
+
+struct pendinghint {
+    const char *what, *rest;
+    size_t n, m;
+    bool range;
+    int lo, hi;
+};
+pendinghint pending;   // what is null when there is none
+
+}  // namespace
+
+void hint(const char *what, size_t n, const char *rest, size_t m)
+{
+    pending = {what, rest, n, m, false, 0, 0};
+}
+
+void hintrange(const char *what, size_t n, int lo, int hi)
+{
+    pending = {what, "", n, 0, true, lo, hi};
+}
+
+void nohint(void) { pending.what = nullptr; }
+
+void puthint(void)
+{
+    if (!pending.what)
+        return;
+    rline out(STDERR_FILENO);
+    out.text("[").text(sys).text("] ").bytes(pending.what, pending.n).bytes(pending.rest, pending.m);
+    if (pending.range)
+        out.text(" takes ").dec(pending.lo).text(" to ").dec(pending.hi);
+    out.text("\n").put();
+    nohint();
+}

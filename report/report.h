@@ -55,6 +55,22 @@ struct rtext {
     size_t n;
 };
 
+// What a rejected item takes, said in one line after the item's error line:
+// "[murv] clkset1.pll1_ps takes 0 to 3".  The command that rejects a value
+// leaves the hint here; the dispatcher prints it right after its own error
+// line for the item and forgets it, so that the script reader's further
+// error lines for the same item repeat none of it.  The texts are not
+// copied: they are literals or parts of the item, which outlives the
+// dispatcher's call.
+void hint(const char *what, size_t n, const char *rest, size_t m);
+inline void hint(const rtext &what, const rtext &rest) { hint(what.s, what.n, rest.s, rest.n); }
+// "<what> takes lo to hi"
+void hintrange(const char *what, size_t n, int lo, int hi);
+// Prints the hint left since the last call, if any, and forgets it.
+void puthint(void);
+// Forgets a hint without printing it.
+void nohint(void);
+
 // A report line (or a few) put together without a format string: texts,
 // decimal numbers and hexadecimal numbers, the bytes that printf gives for
 // %s, %d, %08x and %X.

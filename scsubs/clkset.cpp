@@ -5,8 +5,12 @@
 // Each register is loaded from the hardware at most once per run into a
 // working value; commands edit the working value and print every field as a
 // replayable command item.  The hardware is written only by the commit
-// report, and only when the working value differs from the value read.
+// report, only when the working value differs from the value read, and only
+// over the value read: a register another writer changed meanwhile is left
+// as that writer left it.
+#include <errno.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "report/report.h"
 #include "report/words.h"
@@ -35,9 +39,18 @@ const int kRefKHz = 14746;
 bool c1stored;
 uint32_t c1storedval;
 
+// What this run last knew the register to hold: the value it read, then
+// each value it stored.  A commit stores only while the register still
+// holds it (another writer's change is never undone).  A run that only
+// assigned whole values has read nothing its value could be stale against.
+bool c1known, c2known;
+uint32_t c1held, c2held;
+
 // The divider a field's comment line shows before the field's own line:
-// none, 2^value, hdiv[value] or value + 1.
-enum shown { PLAIN, POW2, HDIV, PLUS1 };
+// none, 2^value, hdiv[value] or value + 1; or 2^value up to the largest
+// value a command may set, and 1 above it, for codes the chip reserves
+// and runs as 1.
+enum shown { PLAIN, POW2, HDIV, PLUS1, POW2RSV };
 
 struct clkfield {
     const char *name;
@@ -61,9 +74,12 @@ const clkfield c1fields[] = {
     {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, {}, {}, "clkset1.pll1_x2fdb2=", PLAIN},
     {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, {}, {}, "clkset1.pll1_x1fdb1=", PLAIN},
     {"pll1_ps", &c1ps, 16, 2, 3, {}, {}, "clkset1.pll1_ps=", PLAIN},
-    // Fclk divides by 1, 2, 4, 8 or 16; codes 5..7 are reserved.  A register
-    // holding one is shown as it is, a command setting one refused.
-    {"fclkdiv", &fclkd, 25, 3, 4, "# Fclk = fout/", "\n", "clkset1.fclkdiv=", POW2},
+    // Fclk divides by 1, 2, 4, 8 or 16.  Codes 5..7 are reserved, and the
+    // chip divides by 1 for them (the divider table of the Linux EP93xx
+    // clock code is {1, 2, 4, 8, 16, 1, 1, 1}): a command setting one is
+    // refused, a register holding one is listed with its field line as a
+    // comment, so that its report replays.
+    {"fclkdiv", &fclkd, 25, 3, 4, "# Fclk = fout/", "\n", "clkset1.fclkdiv=", POW2RSV},
     {"hclkdiv", &hclkd, 20, 3, 7, "# Hclk = fout/", "\n", "clkset1.hclkdiv=", HDIV},
     {"pclkdiv", &pclkd, 18, 2, 3, "# Pclk = Hclk/", "\n", "clkset1.pclkdiv=", POW2},
     {"nbyp1", &nbyp1, 23, 1, 1, {}, {}, "clkset1.nbyp1=", PLAIN},
@@ -86,13 +102,19 @@ struct clkreg {
     // The starts of the load line and of the commit report's first line,
     // unchanged and changed, up to the value.
     rtext load, same, changed;
+    // The hints for a field that is not there and for write with a value.
+    rtext nofield, novalue;
     uint32_t *work;
     uint32_t *old;
     int *set;
     const clkfield *fields;
     unsigned nfields;
     uint32_t (*get)(void);
-    void (*put)(uint32_t);
+    int (*put)(uint32_t);
+    int (*cmpput)(uint32_t expect, uint32_t value, uint32_t *now);
+    bool *known;
+    uint32_t *held;
+    const char *name;
     void (*freqs)(rline &out);
     // clkset2 loads before it looks at its arguments, so even a whole
     // value assignment keeps the hardware value as its comparison base.
@@ -110,6 +132,10 @@ int pllout(int x2ipd, int x2fbd, int x1fbd, int ps)
     return n / d;
 }
 
+// The Fclk divider as the chip runs it: 2^code, and 1 for the reserved
+// codes 5..7.
+int fclkshift(int code) { return code <= 4 ? code : 0; }
+
 // The PLL output that feeds the dividers.  With its nbyp bit clear a PLL is
 // bypassed and the dividers run straight from the oscillator; PLL2 with
 // pll2_en clear is stopped and gives no clock at all.
@@ -122,7 +148,7 @@ void freqs1(rline &out)
         c1fo = kRefKHz;
     }
     // Never negative: the power-of-two dividers are shifts.
-    int fclk = c1fo >> fclkd;
+    int fclk = c1fo >> fclkshift(fclkd);
     hclk = c1fo / hdiv[hclkd];
     int pclk = hclk >> pclkd;
     out.text("# pll1 Fout=").dec(c1fo).text("KHz   Fclk=").dec(fclk)
@@ -145,18 +171,23 @@ void freqs2(rline &out)
 }
 
 const clkreg reg1 = {"\n# clkset1=0x", "#\n# clkset1=0x", "#\n# new clkset1=0x",
+                     "clkset1 has no field ", "clkset1.write takes no value",
                      &clkset1, &oldclkset1, &c1set, c1fields,
                      sizeof c1fields / sizeof c1fields[0], syscon_get_clkset1,
-                     syscon_set_clkset1, freqs1, false};
+                     syscon_set_clkset1, syscon_cmpset_clkset1, &c1known, &c1held,
+                     "clkset1", freqs1, false};
 const clkreg reg2 = {"\n# clkset2=0x", "#\n# clkset2=0x", "#\n# new clkset2=0x",
+                     "clkset2 has no field ", "clkset2.write takes no value",
                      &clkset2, &oldclkset2, &c2set, c2fields,
                      sizeof c2fields / sizeof c2fields[0], syscon_get_clkset2,
-                     syscon_set_clkset2, freqs2, true};
+                     syscon_set_clkset2, syscon_cmpset_clkset2, &c2known, &c2held,
+                     "clkset2", freqs2, true};
 
 void initclk(const clkreg &r)
 {
     if (!*r.set) {
-        *r.work = *r.old = r.get();
+        *r.work = *r.old = *r.held = r.get();
+        *r.known = true;
         *r.set = 1;
         rline(fout).text(r.load).hex8(*r.work).text("\n").put();
     }
@@ -166,35 +197,85 @@ void initclk(const clkreg &r)
     }
 }
 
-void writeclk(const clkreg &r, int write)
+char *puttext(char *p, const char *s)
+{
+    size_t n = strlen(s);
+    memcpy(p, s, n);
+    return p + n;
+}
+
+char *puthex8(char *p, uint32_t v)
+{
+    for (int i = 28; i >= 0; i -= 4)
+        *p++ = "0123456789abcdef"[(v >> i) & 15u];
+    return p;
+}
+
+// The error line of a commit refused because another writer changed the
+// register: both values, so that the user can see what would have been
+// undone.
+void changedrpt(const clkreg &r, uint32_t was, uint32_t now)
+{
+    char context[96];
+    char *p = puttext(context, r.name);
+    p = puttext(p, " changed since it was read (0x");
+    p = puthex8(p, was);
+    p = puttext(p, ", now 0x");
+    p = puthex8(p, now);
+    p = puttext(p, "): not written");
+    *p = '\0';
+    err_rpt(EAGAIN, context);
+}
+
+// Returns 0, or EAGAIN when the register was to be written and was not:
+// its lock could not be had (nothing reported here: the caller names the
+// item and the lock), or it changed since it was read (reported here).
+int writeclk(const clkreg &r, int write)
 {
     if (!*r.set)
-        return;
+        return 0;
     rline out(fout);
+    bool moved = false;
+    uint32_t now = 0;
+    int rc = 0;
     if (*r.work == *r.old) {
         out.text(r.same).hex8(*r.work).text(" and is unchanged\n");
     } else {
         out.text(r.changed).hex8(*r.work).text("\n");
         if (write) {
-            r.put(*r.work);
-            if (r.work == &clkset1) {
-                c1stored = true;
-                c1storedval = clkset1;
+            int got = *r.known ? r.cmpput(*r.held, *r.work, &now) : r.put(*r.work);
+            if (got != 0) {
+                rc = EAGAIN;
+                moved = qv_lockerr != EAGAIN;
+                write = 0;
+            } else {
+                *r.known = true;
+                *r.held = *r.work;
+                if (r.work == &clkset1) {
+                    c1stored = true;
+                    c1storedval = clkset1;
+                }
             }
-            out.text("#  ....has been actioned.\n");
-        } else {
-            out.text("#  ....has NOT been actioned.\n");
         }
+        out.text(write ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
     }
     r.freqs(out);
     out.put();
+    if (moved)
+        changedrpt(r, *r.held, now);
+    return rc;
 }
 
 void printfield(rline &out, const clkfield &f)
 {
     int v = *f.var;
-    if (f.arg != PLAIN) {
-        int d = f.arg == POW2 ? 1 << v : f.arg == HDIV ? hdiv[v] : v + 1;
+    if (f.arg == POW2RSV && v > f.max) {
+        // The code stays in the listing, but as a comment: a replay could
+        // not set it.
+        out.text(f.note).text("1 (").text(f.name).text("=").dec(v)
+            .text(" is reserved: the chip divides by 1)\n# ");
+    } else if (f.arg != PLAIN) {
+        int d = f.arg == POW2 || f.arg == POW2RSV ? 1 << v : f.arg == HDIV ? hdiv[v] : v + 1;
         out.text(f.note).dec(d).text(f.tail);
     }
     out.text(f.item).dec(v).text("\n");
@@ -218,46 +299,65 @@ int doclk(const clkreg &r, const char *field, const char *value)
     }
     initclk(r);
     rline out(fout);
+    bool found = false;
     for (unsigned i = 0; i < r.nfields; i++) {
         const clkfield &f = r.fields[i];
         if (*field != '\0' && !nameeq(field, f.name))
             continue;
         if (*field != '\0' && *value != '\0') {
             int n;
-            if (getint(value, &n) != 0 || n < 0 || n > f.max)
+            if (getint(value, &n) != 0 || n < 0 || n > f.max) {
+                // The field's name is its report line's start, "=" left off.
+                hintrange(f.item.s, f.item.n - 1, 0, f.max);
                 return 22;
+            }
             *f.var = n;
             *r.work = (*r.work & ~fieldmask(f)) | ((uint32_t)n << f.lo);
         }
         printfield(out, f);
-        if (*field != '\0')
+        if (*field != '\0') {
+            found = true;
             break;   // field names are unique
+        }
     }
     out.put();
-    if (*value == '\0' && nameeq(field, "write"))
-        writeclk(r, 1);
+    // A misspelt field, or write given a value, would change nothing: it is
+    // refused, so that a typo in a clock script does not pass for success.
+    if (*field != '\0' && !found) {
+        if (!nameeq(field, "write")) {
+            hint(r.nofield.s, r.nofield.n, field, strlen(field));
+            return EINVAL;
+        }
+        if (*value != '\0') {
+            hint(r.novalue, {});
+            return EINVAL;
+        }
+        return writeclk(r, 1);
+    }
     if (*field == '\0')
-        writeclk(r, 0);
+        writeclk(r, 0);   // never writes, never fails
     return 0;
 }
 
 }  // namespace
 
 void initclkset1(void) { initclk(reg1); }
-void writeclkset1(int write) { writeclk(reg1, write); }
+int writeclkset1(int write) { return writeclk(reg1, write); }
 int doclkset1(const char *field, const char *value) { return doclk(reg1, field, value); }
 
 void initclkset2(void) { initclk(reg2); }
-void writeclkset2(int write) { writeclk(reg2, write); }
+int writeclkset2(int write) { return writeclk(reg2, write); }
 int doclkset2(const char *field, const char *value) { return doclk(reg2, field, value); }
 
 // End-of-run commit: clkset1 only, written only when writing is enabled.
 // A dry run leaves an edited value that clkset1.write did not store unwritten.
-void syscon_exit(void)
+// Returns what the commit returns.
+int syscon_exit(void)
 {
-    writeclkset1(dummy == 0);
+    int rc = writeclkset1(dummy == 0);
     if (dummy && c1set && clkset1 != oldclkset1 && !(c1stored && c1storedval == clkset1))
         unwritten = 1;
+    return rc;
 }
 
 // Both editors as at program start: nothing read, nothing edited.
@@ -273,4 +373,6 @@ void clkset_reset(void)
     c2fo = 0;
     c1stored = false;
     c1storedval = 0;
+    c1known = c2known = false;
+    c1held = c2held = 0;
 }

@@ -27,8 +27,11 @@ extern int c1fo, hclk;
 extern const int hdiv[8];
 int doclkset1(const char *field, const char *value);
 void initclkset1(void);
-void writeclkset1(int write);
-void syscon_exit(void);
+// Commits return 0, or EAGAIN when a write asked for was not made (the
+// lock of /dev/mem could not be had, or the register changed since it was
+// read).
+int writeclkset1(int write);
+int syscon_exit(void);
 
 // clkset2: PLL2 and the USB host clock.
 extern uint32_t clkset2, oldclkset2;
@@ -37,7 +40,7 @@ extern int c2x2ipd, c2x2fbd, c2x1fbd, c2ps, nbyp2, pll2en, usbdiv;
 extern int c2fo;
 int doclkset2(const char *field, const char *value);
 void initclkset2(void);
-void writeclkset2(int write);
+int writeclkset2(int write);
 
 // Both editors' working state as at program start (for tests and fuzzing,
 // which run many commands in one process).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Power switch commands (ethernet, usb, irda, uart) and the read-only
 // status commands dma and chipid.
+#include <errno.h>
 #include <stdint.h>
 
 #include "report/report.h"
@@ -10,6 +11,7 @@
 namespace {
 
 struct powerswitch {
+    rtext word;         // the command word, for the hint of a bad value
     int (*get)(void);
     int (*set)(int);
     rtext line[2];      // the report line, a command item: off, on
@@ -17,11 +19,13 @@ struct powerswitch {
     rtext note;         // comment printed before the report line, or empty
 };
 
-const powerswitch ether = {getetherpwr, setetherpwr, {"ethernet=off\n", "ethernet=on\n"},
+// The hint of a bad value names a switch by its whole command word, as the
+// report line and the manual do: "ethernet", also when "ether" was typed.
+const powerswitch ether = {"ethernet", getetherpwr, setetherpwr, {"ethernet=off\n", "ethernet=on\n"},
                            "Ethernet PHY Power Status", {}};
-const powerswitch usb = {getusbpwr, setusbpwr, {"USB=off\n", "USB=on\n"}, "USB Power Status", {}};
-const powerswitch irda = {getirdapwr, setirdapwr, {"IRDA=off\n", "IRDA=on\n"}, "IRDA Power Status", {}};
-const powerswitch uart = {getuartbaudhilo, setuartbaudhilo, {"UART=off\n", "UART=on\n"}, "UART clock Status",
+const powerswitch usb = {"usb", getusbpwr, setusbpwr, {"USB=off\n", "USB=on\n"}, "USB Power Status", {}};
+const powerswitch irda = {"irda", getirdapwr, setirdapwr, {"IRDA=off\n", "IRDA=on\n"}, "IRDA Power Status", {}};
+const powerswitch uart = {"uart", getuartbaudhilo, setuartbaudhilo, {"UART=off\n", "UART=on\n"}, "UART clock Status",
                           "# UART=on enables max baud of 460K, =off for max of 230K\n"};
 
 // One copy for the four switches rather than one inlined in each: measured,
@@ -41,11 +45,17 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
         if (want < 0) {
             // Nothing changes; the line shows what the hardware holds.
             rc = 22;
+            hint(sw.word, " takes on or off");
         } else if (dummy) {
-            state = want;       // dry run: show what would be set
-            unwritten = 1;
+            // Dry run: show what would be set.  Only a change is left
+            // unwritten; the state the switch already has is no change.
+            if (want != state)
+                unwritten = 1;
+            state = want;
         } else if (sw.set(want) < 0) {
-            rc = 5;
+            // Refused by the board, or the lock of /dev/mem was held by
+            // another program all through the writer's wait.
+            rc = qv_lockerr == EAGAIN ? EAGAIN : 5;
             state = want;
         } else {
             state = sw.get();

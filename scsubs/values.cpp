@@ -103,7 +103,10 @@ int dowrite(const char *value)
         switch (chkonoff(value)) {
         case 1: dummy = 0; break;
         case 0: dummy = 1; break;
-        default: rc = 22; break;
+        default:
+            rc = 22;
+            hint("write", " takes on or off");
+            break;
         }
     }
     if (dummy)

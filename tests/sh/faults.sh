@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Faults of the run's surroundings, each with its exact error line and exit
 # status: closed standard streams, a report that cannot be written or
-# opened, a device the kernel refuses to map.
+# opened, a device the kernel refuses to open or to map.
 #   faults.sh BUILD-DIR MURV [EMULATOR...]
 set -u
 # shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
@@ -27,10 +27,10 @@ check() {
 fresh() { "${sb[@]}" --image "$tmp/b.img" --reset || exit 1; }
 
 # Standard output closed: the device must not take descriptor 1; the
-# report cannot be written, and that is the run's failure.
+# report cannot be written, and that is the item's failure, and the run's.
 fresh
 "${sb[@]}" --image "$tmp/b.img" -- usb >&- 2>"$tmp/err"
-check "stdout closed" 9 $'[murv] Bad file descriptor : stdout\n' $? "$tmp/err"
+check "stdout closed" 9 $'[murv] Bad file descriptor : usb\n[murv] Bad file descriptor : stdout\n' $? "$tmp/err"
 
 # Standard error closed: the error line is lost, the status is not.
 fresh
@@ -47,13 +47,14 @@ check "stdin closed" 0 '' $? "$tmp/err"
 # A full device takes no report.
 fresh
 "${sb[@]}" --image "$tmp/b.img" -- -o /dev/full usb 2>"$tmp/err"
-check "report on a full device" 28 $'[murv] No space left on device : /dev/full\n' $? "$tmp/err"
+check "report on a full device" 28 $'[murv] No space left on device : usb\n[murv] No space left on device : /dev/full\n' $? "$tmp/err"
 
-# A failing command's code comes before the report's.
+# A failing command's code comes before the report's, even when its own
+# report line is the one that cannot be written.
 fresh
-"${sb[@]}" --image "$tmp/b.img" -- -o /dev/full usb xyz 2>"$tmp/err"
-check "full device and a failing item" 38 \
-    $'[murv] Function not implemented : xyz\n[murv] No space left on device : /dev/full\n' $? "$tmp/err"
+"${sb[@]}" --image "$tmp/b.img" -- -o /dev/full ethernet=maybe usb 2>"$tmp/err"
+check "full device and a failing item" 22 \
+    $'[murv] Invalid argument : ethernet=maybe\n[murv] ethernet takes on or off\n[murv] No space left on device : /dev/full\n' $? "$tmp/err"
 
 # --version and --help end with the status of their own text: a text that
 # cannot be written is no success.
@@ -98,6 +99,16 @@ rc = subprocess.run(cmd, stderr=err, pass_fds=(fd,)).returncode
 sys.exit(rc)
 PY
     check "mapping refused" 1 $'[murv] Operation not permitted : Could Not initialise GPIO pointers.\n[murv] the kernel refuses to map this I/O page: boot with iomem=relaxed, or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n' $? "$tmp/err"
+fi
+
+# An open the kernel refuses with EPERM (on /dev/mem: no CAP_SYS_RAWIO, or
+# a locked-down kernel) names the capability, not the mapping.  An
+# immutable file refuses an open for writing the same way.
+if [ "$(id -u)" = 0 ] && : >"$tmp/immutable" && chattr +i "$tmp/immutable" 2>/dev/null; then
+    fresh
+    "${sb[@]}" --image "$tmp/b.img" --dev-mem "$tmp/immutable" -- usb 2>"$tmp/err"
+    check "open refused" 1 $'[murv] Operation not permitted : Could Not initialise GPIO pointers.\n[murv] opening /dev/mem needs the CAP_SYS_RAWIO capability (run murv as root) and a kernel that is not locked down\n' $? "$tmp/err"
+    chattr -i "$tmp/immutable"
 fi
 
 echo "$pass passed, $fail failed"

@@ -16,6 +16,7 @@ struct DocmdCase {
     int rc;
     const char *trace;   // the debug line: item as cut, n, name, field, value
     const char *after;   // the item as it reads afterwards
+    const char *hint = "";   // the line after the error line, if any
 };
 
 // Items that run a real command use a board whose switches are known; the
@@ -36,14 +37,17 @@ const DocmdCase docmd_cases[] = {
     {"usb.on", 22, "cmd:usb  n=3  p=usb  p2=on  s=\n", "usb.on"},
     {"usb.=on", 0, "cmd:usb  n=3  p=usb  p2=  s=on\n", "usb.=on"},
     {"write.x=on", 22, "cmd:write  n=5  p=write  p2=x  s=on\n", "write.x=on"},
-    {"usb=on=off", 22, "cmd:usb  n=3  p=usb  p2=  s=on=off\n", "usb=on=off"},
+    {"usb=on=off", 22, "cmd:usb  n=3  p=usb  p2=  s=on=off\n", "usb=on=off",
+     "[murv] usb takes on or off\n"},
     {"   usb=off", 0, "cmd:   usb  n=3  p=usb  p2=  s=off\n", "   usb=off"},
     {"clkset1.pll1_ps", 0, "cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=\n", "clkset1.pll1_ps"},
     {"clkset1.pll1_ps=1", 0, "cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=1\n", "clkset1.pll1_ps=1"},
     {"clkset1.pll1_ps=1=2", 22, "cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=1=2\n",
-     "clkset1.pll1_ps=1=2"},
+     "clkset1.pll1_ps=1=2", "[murv] clkset1.pll1_ps takes 0 to 3\n"},
     {"clkset1=.pll1_ps=1", 0, "cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=1\n", "clkset1"},
-    {"clkset1=.5", 0, "cmd:clkset1  n=7  p=clkset1  p2=5  s=\n", "clkset1"},
+    // The field "5" is not there.
+    {"clkset1=.5", 22, "cmd:clkset1  n=7  p=clkset1  p2=5  s=\n", "clkset1",
+     "[murv] clkset1 has no field 5\n"},
     {"usb=", 0, "cmd:usb  n=3  p=usb  p2=  s=\n", "usb"},
     {"usb.", 0, "cmd:usb  n=3  p=usb  p2=  s=\n", "usb"},
     {"chipid=1", 5, "cmd:chipid  n=6  p=chipid  p2=  s=1\n", "chipid=1"},
@@ -73,7 +77,9 @@ TEST(Docmd, CutsTracesAndWritesBack)
         if (c.rc == 0)
             EXPECT_EQ(err, c.trace) << c.item;
         else
-            EXPECT_EQ(err.substr(err.size() - strlen(c.after) - 1), std::string(c.after) + "\n") << c.item;
+            EXPECT_EQ(err.substr(err.size() - strlen(c.after) - 1 - strlen(c.hint)),
+                      std::string(c.after) + "\n" + c.hint)
+                << c.item;
     }
     clkset_reset();
 }
@@ -88,6 +94,32 @@ TEST(Docmd, ErrorLineNamesTheItem)
     EXPECT_EQ(docmd(item), 22);
     EXPECT_EQ(stop_stderr(), "[murv] Invalid argument : write.x=on\n");
     EXPECT_EQ(r.text(), "");   // dowrite was not called
+}
+
+// A hint goes with its own item's error line, once: one that a command left
+// outside the dispatcher is never printed, and later error lines for the
+// same item do not repeat it.
+TEST(Docmd, HintFollowsItsErrorLineOnce)
+{
+    board_reset();
+    board_poke32(CLKSET1, 0x03959CD7);
+    clkset_reset();
+    sys = "murv";
+    Report r;
+    start_stderr();
+    EXPECT_EQ(doclkset1("pll1_fbd", ""), 22);   // not through docmd: no error line
+    char ok[] = "usb";
+    EXPECT_EQ(docmd(ok), 0);
+    char nosuch[] = "xyz";
+    EXPECT_EQ(docmd(nosuch), 38);
+    char range[] = "clkset1.pll1_ps=4";
+    EXPECT_EQ(docmd(range), 22);
+    err_rpt(22, range);
+    EXPECT_EQ(stop_stderr(), "[murv] Function not implemented : xyz\n"
+                             "[murv] Invalid argument : clkset1.pll1_ps=4\n"
+                             "[murv] clkset1.pll1_ps takes 0 to 3\n"
+                             "[murv] Invalid argument : clkset1.pll1_ps=4\n");
+    clkset_reset();
 }
 
 TEST(Docmd, DoargsStopsAtTheFirstFailure)

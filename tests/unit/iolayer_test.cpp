@@ -3,6 +3,8 @@
 // registers and the descriptor's life.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +124,48 @@ TEST(IoSyscon, WholeRegisters)
     EXPECT_EQ(board_peek32(CLKSET2), 0xF00C6273u);
     EXPECT_EQ(board_peek32(PWRCNT), 0x22222222u);
     EXPECT_EQ((uintptr_t)devicecfgp - (uintptr_t)sysconp, 0x80u);
+}
+
+// A store computed from an earlier read goes in only over that value.
+TEST(IoSyscon, CompareAndStore)
+{
+    board_reset();
+    uint32_t now = 0;
+    board_poke32(CLKSET1, 0x03969CD7);
+    EXPECT_EQ(syscon_cmpset_clkset1(0x03959CD7, 0x05959CD7, &now), -1);
+    EXPECT_EQ(qv_lockerr, 0);
+    EXPECT_EQ(now, 0x03969CD7u);
+    EXPECT_EQ(board_peek32(CLKSET1), 0x03969CD7u);
+    EXPECT_EQ(syscon_cmpset_clkset1(0x03969CD7, 0x05969CD7, &now), 0);
+    EXPECT_EQ(board_peek32(CLKSET1), 0x05969CD7u);
+    board_poke32(CLKSET2, 0x300D6273);
+    EXPECT_EQ(syscon_cmpset_clkset2(0x300C6273, 0x700C6273, &now), -1);
+    EXPECT_EQ(now, 0x300D6273u);
+    EXPECT_EQ(board_peek32(CLKSET2), 0x300D6273u);
+    EXPECT_EQ(syscon_cmpset_clkset2(0x300D6273, 0x700D6273, &now), 0);
+    EXPECT_EQ(board_peek32(CLKSET2), 0x700D6273u);
+}
+
+// Another holder of the device's lock: a writer gives up after its wait
+// and writes nothing, and says so in qv_lockerr; a read goes on.
+TEST(IoLock, HeldLockFailsTheWriter)
+{
+    board_reset();
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", board_fd());
+    int other = open(path, O_RDONLY);   // a second holder, as another program is
+    ASSERT_NE(other, -1);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(setusbpwr(0), -1);
+    EXPECT_EQ(qv_lockerr, EAGAIN);
+    EXPECT_EQ(board_peek32(PWRCNT), 0x1F0F0000u);
+    EXPECT_EQ(getusbpwr(), 1);
+    EXPECT_EQ(setusbpwr(2), -1);   // a bad argument is no lock failure
+    EXPECT_EQ(qv_lockerr, 0);
+    close(other);
+    EXPECT_EQ(setusbpwr(0), 0);
+    EXPECT_EQ(qv_lockerr, 0);
+    EXPECT_EQ(board_peek32(PWRCNT), 0x0F0F0000u);
 }
 
 TEST(IoMapping, LaterMappingsReuseTheDescriptor)

@@ -6,9 +6,15 @@
 # t NAME ARGS STDOUT STDERR STATUS [KEY=VALUE...]   (see lib.sh)
 
 C1LOAD=$'\n# clkset1=0x03959cd7\n'
+# fdiv R: fclkdiv holds a reserved code, listed as a comment.
 c1fields() {   # x2ipd x2fdb2 x1fdb1 ps fclkdiv fdiv hclkdiv hdiv pclkdiv pdiv nbyp1 smcrom
     printf 'clkset1.pll1_x2ipd=%s\nclkset1.pll1_x2fdb2=%s\nclkset1.pll1_x1fdb1=%s\nclkset1.pll1_ps=%s\n' "$1" "$2" "$3" "$4"
-    printf '# Fclk = fout/%s\nclkset1.fclkdiv=%s\n# Hclk = fout/%s\nclkset1.hclkdiv=%s\n' "$6" "$5" "$8" "$7"
+    if [[ $6 == R ]]; then
+        printf '# Fclk = fout/1 (fclkdiv=%s is reserved: the chip divides by 1)\n# clkset1.fclkdiv=%s\n' "$5" "$5"
+    else
+        printf '# Fclk = fout/%s\nclkset1.fclkdiv=%s\n' "$6" "$5"
+    fi
+    printf '# Hclk = fout/%s\nclkset1.hclkdiv=%s\n' "$8" "$7"
     printf '# Pclk = Hclk/%s\nclkset1.pclkdiv=%s\nclkset1.nbyp1=%s\nclkset1.smcrom=%s\n' "${10}" "$9" "${11}" "${12}"
 }
 C1FIELDS=$(c1fields 23 38 19 1 1 2 1 2 1 2 1 1)$'\n'
@@ -45,17 +51,49 @@ t c1-write-w            '-w clkset1.pll1_ps=2 clkset1.WRITE' "${C1LOAD}clkset1.p
     peek='clkset1=0x03969cd7'
 t c1-write-first        '-w clkset1.write' "${C1LOAD}${C1UNCH}${C1UNCH}" '' 0
 t c1-one-field          'clkset1.pll1_ps' "${C1LOAD}clkset1.pll1_ps=1"$'\n'"${C1UNCH}" '' 0
-t c1-unknown-field      'clkset1.pll1_fbd=3' "${C1LOAD}${C1UNCH}" '' 0
-t c1-write-with-value   'clkset1.write=1' "${C1LOAD}${C1UNCH}" '' 0
+# A field that is not there, and write given a value, would change nothing:
+# refused as a value out of range is, after the load line, with one hint
+# (name|item|load line|hint).
+C2LOAD=$'\n# clkset2=0x300c6273\n'
+for nop in 'c1-unknown-field|clkset1.pll1_fbd=3|C1LOAD|clkset1 has no field pll1_fbd' \
+    'c1-unknown-field-bare|clkset1.pll1_fbd|C1LOAD|clkset1 has no field pll1_fbd' \
+    'c1-other-register-field|clkset1.usbdiv=3|C1LOAD|clkset1 has no field usbdiv' \
+    'c1-write-with-value|clkset1.write=1|C1LOAD|clkset1.write takes no value' \
+    'c1-write-caps-with-value|clkset1.WRITE=on|C1LOAD|clkset1.write takes no value' \
+    'c2-unknown-field|clkset2.usb_div=3|C2LOAD|clkset2 has no field usb_div' \
+    'c2-write-with-value|clkset2.write=0|C2LOAD|clkset2.write takes no value'; do
+    IFS='|' read -r name item load hintline <<<"$nop"
+    t "$name" "-w $item" "${!load}" "[murv] Invalid argument : $item"$'\n'"[murv] $hintline"$'\n' 22
+done
+# The first failure is the run's: the edit before the refused item is not
+# committed, and nothing after it runs.
+t c1-unknown-field-stops '-w clkset1.pll1_ps=2 clkset1.pll1_fbd=3 usb=off' "${C1LOAD}clkset1.pll1_ps=2"$'\n' \
+    $'[murv] Invalid argument : clkset1.pll1_fbd=3\n[murv] clkset1 has no field pll1_fbd\n' 22
+t c2-write-value-stops  'clkset2.usbdiv=7 clkset2.write=1 clkset2.write' "${C2LOAD}"$'# USBCLK = Fout/8 Hz\nclkset2.usbdiv=7\n' \
+    $'[murv] Invalid argument : clkset2.write=1\n[murv] clkset2.write takes no value\n' 22
 t c1-hclkdiv3           'clkset1.hclkdiv=3' "${C1LOAD}# Hclk = fout/5"$'\n'"clkset1.hclkdiv=3"$'\n#\n# new clkset1=0x03b59cd7\n'"${NOT}$(c1freq 239622 119811 47924 23962)"$'\n' '' 0
 t c1-fclkdiv4           'clkset1.fclkdiv=4' "${C1LOAD}# Fclk = fout/16"$'\n'"clkset1.fclkdiv=4"$'\n#\n# new clkset1=0x09959cd7\n'"${NOT}$(c1freq 239622 14976 119811 59905)"$'\n' '' 0
-# Fclk divider codes 5..7 are reserved: refused as commands, but a register
-# that holds one is shown as it is and can still be edited or set whole.
-t c1-reserved-shown     'clkset1' $'\n# clkset1=0x0f959cd7\n'"$(c1fields 23 38 19 1 7 128 1 2 1 2 1 1)"$'\n#\n# clkset1=0x0f959cd7 and is unchanged\n'"$(c1freq 239622 1872 119811 59905)"$'\n#\n# clkset1=0x0f959cd7 and is unchanged\n'"$(c1freq 239622 1872 119811 59905)"$'\n' '' 0 \
-    poke='clkset1=0x0f959cd7'
-t c1-reserved-edit      '-w clkset1.pll1_ps=2' $'\n# clkset1=0x0f959cd7\nclkset1.pll1_ps=2\n#\n# new clkset1=0x0f969cd7\n'"${DONE}$(c1freq 119811 936 59905 29952)"$'\n' '' 0 \
+# Fclk divider codes 5..7 are reserved, and the chip divides by 1 for them.
+# A register that holds one is listed with its code in a comment, so that
+# its report replays: onto the same board it changes nothing, onto a fresh
+# one it sets every other field (here pll1_ps=2) and leaves fclkdiv as it
+# was.  Field edits to 5..7 are refused (c1-range-*); a whole value may hold
+# one, and a field edit keeps it.
+F1PS2R=$(c1freq 119811 119811 59905 29952)$'\n'
+C1REPLAYED=$'clkset1.pll1_x2ipd=23\nclkset1.pll1_x2fdb2=38\nclkset1.pll1_x1fdb1=19\nclkset1.pll1_ps=2\n# Hclk = fout/2\nclkset1.hclkdiv=1\n# Pclk = Hclk/2\nclkset1.pclkdiv=1\nclkset1.nbyp1=1\nclkset1.smcrom=1\n'
+for rsv in 5:0x0b969cd7 6:0x0d969cd7 7:0x0f969cd7; do
+    code=${rsv%%:*} reg=${rsv#*:}
+    unch=$'#\n# clkset1='"$reg"$' and is unchanged\n'"$F1PS2R"
+    listing=$'\n# clkset1='"$reg"$'\n'"$(c1fields 23 38 19 2 "$code" R 1 2 1 2 1 1)"$'\n'"$unch"
+    t "c1-reserved-$code-listed" 'clkset1' "${listing}${unch}" '' 0 poke="clkset1=$reg"
+    t "c1-reserved-$code-replay-same" '-w -i saved' $'\n# clkset1='"$reg"$'\n'"${C1REPLAYED}${unch}" '' 0 \
+        poke="clkset1=$reg" mk:saved="$listing"
+    t "c1-reserved-$code-replay-fresh" '-w -i saved' "${C1LOAD}${C1REPLAYED}${NEW1PS2}${DONE}${F1PS2}" '' 0 \
+        mk:saved="$listing" peek='clkset1=0x03969cd7'
+done
+t c1-reserved-edit      '-w clkset1.pll1_ps=2' $'\n# clkset1=0x0f959cd7\nclkset1.pll1_ps=2\n#\n# new clkset1=0x0f969cd7\n'"${DONE}${F1PS2R}" '' 0 \
     poke='clkset1=0x0f959cd7' peek='clkset1=0x0f969cd7'
-t c1-reserved-whole     '-w clkset1=0x0d959cd7' "$(c1fields 23 38 19 1 6 64 1 2 1 2 1 1)"$'\n#\n# new clkset1=0x0d959cd7\n'"${NOT}$(c1freq 239622 3744 119811 59905)"$'\n#\n# new clkset1=0x0d959cd7\n'"${DONE}$(c1freq 239622 3744 119811 59905)"$'\n' '' 0 \
+t c1-reserved-whole     '-w clkset1=0x0d959cd7' "$(c1fields 23 38 19 1 6 R 1 2 1 2 1 1)"$'\n#\n# new clkset1=0x0d959cd7\n'"${NOT}$(c1freq 239622 239622 119811 59905)"$'\n#\n# new clkset1=0x0d959cd7\n'"${DONE}$(c1freq 239622 239622 119811 59905)"$'\n' '' 0 \
     peek='clkset1=0x0d959cd7'
 
 # PLL1 bypassed: the dividers run from the oscillator.  Listing, field edits
@@ -69,20 +107,29 @@ t c1-bypass-into        '-w clkset1.nbyp1=0' "${C1LOAD}clkset1.nbyp1=0"$'\n#\n# 
 t c1-bypass-out         '-w clkset1.nbyp1=1' "${C1BYP}clkset1.nbyp1=1"$'\n#\n# new clkset1=0x07fb3de1\n'"${DONE}$(c1freq 353904 44238 11059 2764)"$'\n' '' 0 \
     poke='clkset1=0x077B3DE1' peek='clkset1=0x07fb3de1'
 t c1-bypass-whole       'clkset1=0x077B3DE1' "$(c1fields 1 47 7 3 3 8 7 32 2 4 0 1)"$'\n#\n# new clkset1=0x077b3de1\n'"${NOT}${F1BYP}"$'#\n# new clkset1=0x077b3de1\n'"${NOT}${F1BYP}" '' 0
-t c1-whole-max          'clkset1=0xffffffff' "$(c1fields 31 63 31 3 7 128 7 32 3 8 1 1)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 921 3686 460)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 921 3686 460)"$'\n' '' 0
+t c1-whole-max          'clkset1=0xffffffff' "$(c1fields 31 63 31 3 7 R 7 32 3 8 1 1)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 117968 3686 460)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 117968 3686 460)"$'\n' '' 0
 
-# Out of range or not a number: 22, nothing changes.
-for bad in pll1_ps=4 fclkdiv=5 fclkdiv=6 fclkdiv=7 fclkdiv=8 hclkdiv=8 pclkdiv=4 nbyp1=2 smcrom=2 pll1_x2ipd=32 pll1_x2fdb2=64 pll1_x1fdb1=32; do
-    t "c1-range-$bad" "-w clkset1.$bad" "$C1LOAD" "[murv] Invalid argument : clkset1.$bad"$'\n' 22
+# Out of range or not a number: 22, nothing changes, and one hint line
+# gives the field's range (field=value:largest).
+for bad in pll1_ps=4:3 fclkdiv=5:4 fclkdiv=6:4 fclkdiv=7:4 fclkdiv=8:4 hclkdiv=8:7 pclkdiv=4:3 nbyp1=2:1 smcrom=2:1 \
+    pll1_x2ipd=32:31 pll1_x2fdb2=64:63 pll1_x1fdb1=32:31; do
+    item=clkset1.${bad%:*} max=${bad##*:}
+    t "c1-range-${bad%:*}" "-w $item" "$C1LOAD" "[murv] Invalid argument : $item"$'\n'"[murv] ${item%=*} takes 0 to $max"$'\n' 22
 done
-t c1-negative           '-w clkset1.pll1_ps=-1' "$C1LOAD" $'"-1" number expected\n[murv] Invalid argument : clkset1.pll1_ps=-1\n' 22
-t c1-negative-hex       '-w clkset1.pll1_ps=0x-1' "$C1LOAD" $'[murv] Invalid argument : clkset1.pll1_ps=0x-1\n' 22
+for bad in pll2_x2ipd=32:31 pll2_x2fdb2=64:63 pll2_x1fdb1=32:31 pll2_ps=4:3 nbyp2=2:1 pll2_en=2:1 usbdiv=15:14; do
+    item=clkset2.${bad%:*} max=${bad##*:}
+    t "c2-range-${bad%:*}" "-w $item" "$C2LOAD" "[murv] Invalid argument : $item"$'\n'"[murv] ${item%=*} takes 0 to $max"$'\n' 22
+done
+PS03=$'[murv] clkset1.pll1_ps takes 0 to 3\n'
+t c1-negative           '-w clkset1.pll1_ps=-1' "$C1LOAD" $'"-1" number expected\n[murv] Invalid argument : clkset1.pll1_ps=-1\n'"$PS03" 22
+t c1-negative-hex       '-w clkset1.pll1_ps=0x-1' "$C1LOAD" $'[murv] Invalid argument : clkset1.pll1_ps=0x-1\n'"$PS03" 22
+t c1-not-a-number       '-w clkset1.HCLKDIV=fast' "$C1LOAD" $'"fast" number expected\n[murv] Invalid argument : clkset1.HCLKDIV=fast\n[murv] clkset1.hclkdiv takes 0 to 7\n' 22
+t c2-not-a-number       'clkset2.usbdiv=1.5' "$C2LOAD" $'"1.5" number expected\n[murv] Invalid argument : clkset2.usbdiv=1.5\n[murv] clkset2.usbdiv takes 0 to 14\n' 22
 # The script still runs after a failing item, but the item's failure is
 # the run's: no commit report.
 t c1-reject-then-script "-w -i s clkset1.pll1_ps=4" "${C1LOAD}USB=on"$'\n' \
-    $'[murv] Invalid argument : clkset1.pll1_ps=4\n' 22 mk:s=$'usb\n'
+    $'[murv] Invalid argument : clkset1.pll1_ps=4\n'"$PS03" 22 mk:s=$'usb\n'
 
-C2LOAD=$'\n# clkset2=0x300c6273\n'
 c2fields() {   # x2ipd x2fdb2 x1fdb1 ps nbyp2 pll2_en usbdiv
     printf 'clkset2.pll2_x2ipd=%s\nclkset2.pll2_x2fdb2=%s\nclkset2.pll2_x1fdb1=%s\nclkset2.pll2_ps=%s\n' "$1" "$2" "$3" "$4"
     printf 'clkset2.nbyp2=%s\nclkset2.pll2_en=%s\n# USBCLK = Fout/%s Hz\nclkset2.usbdiv=%s\n' "$5" "$6" "$(($7 + 1))" "$7"
@@ -112,7 +159,6 @@ t c2-disabled-whole     'clkset2=0x70086273 clkset2.write' "${C2LOAD}$(c2fields 
     peek='clkset2=0x70086273'
 t c2-disabled-out       'clkset2.pll2_en=1 clkset2.write' $'\n# clkset2=0x30086273\nclkset2.pll2_en=1\n#\n# new clkset2=0x300c6273\n'"${DONE}# pll2 Fout=191698KHz   USBclk=47924KHz"$'\n' '' 0 \
     poke='clkset2=0x30086273' peek='clkset2=0x300c6273'
-t c2-usbdiv15           '-w clkset2.usbdiv=15' "$C2LOAD" $'[murv] Invalid argument : clkset2.usbdiv=15\n' 22
 t c2-shows-15           'clkset2.usbdiv' $'\n# clkset2=0xf00c6273\n# USBCLK = Fout/16 Hz\nclkset2.usbdiv=15\n' '' 0 \
     poke='clkset2=0xf00c6273'
 # The whole value: loaded first, so the hardware value stays the base.

@@ -68,7 +68,10 @@ E_ENOSYS='[murv] Function not implemented : '
 GPIO_FAIL=$'Could Not initialise GPIO pointers.\n'
 # The hint lines after a refused open of /dev/mem.
 HINT_ENOENT=$'[murv] this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n'
-HINT_EACCES=$'[murv] opening /dev/mem needs root (or the CAP_SYS_RAWIO capability)\n'
+# The hint lines after a rejected value.
+HINT_WRITE=$'[murv] write takes on or off\n'
+HINT_PS=$'[murv] clkset1.pll1_ps takes 0 to 3\n'
+HINT_EACCES=$'[murv] opening /dev/mem needs read and write permission on it: run murv as root\n'
 
 # Report lines of the status commands on the fresh board.
 ETHER_ON=$'ethernet=on\n'
@@ -162,7 +165,7 @@ t 'failing item, good script, -w: nothing written' \
 # Item and script both fail: the item's code, the first, decides.
 t 'failing item, failing script: the first code' \
     '-w -i s clkset1.pll1_ps=4' \
-    "$C1_LOAD$USB_OFF"  "$E_EINVAL"$'clkset1.pll1_ps=4\n'"$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'  22 \
+    "$C1_LOAD$USB_OFF"  "$E_EINVAL"$'clkset1.pll1_ps=4\n'"$HINT_PS""$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'  22 \
     mk:s=$'usb=off\nxyz\n'  peek='pwrcnt=0x0f0f0000'
 # The script's failure decides, and a failed run has no end-of-run commit.
 t 'good items, failing script: no commit' \
@@ -355,8 +358,8 @@ t 'write.x=on stops the items'      'write.x=on usb=off'  ''  "$E_EINVAL"$'write
 t 'ethernet.x=off (22)'             '-w ethernet.x=off'  ''  "$E_EINVAL"$'ethernet.x=off\n'  22
 t 'dma.x (22)'                      'dma.x'  ''  "$E_EINVAL"$'dma.x\n'  22
 t 'write.=maybe: dowrite with maybe' \
-    'write.=maybe'  "$WRITE_OFF"  "$E_EINVAL"$'write.=maybe\n'  22
-t 'write=on=off: value on=off'      'write=on=off'  "$WRITE_OFF"  "$E_EINVAL"$'write=on=off\n'  22
+    'write.=maybe'  "$WRITE_OFF"  "$E_EINVAL"$'write.=maybe\n'"$HINT_WRITE"  22
+t 'write=on=off: value on=off'      'write=on=off'  "$WRITE_OFF"  "$E_EINVAL"$'write=on=off\n'"$HINT_WRITE"  22
 
 # The -d trace line "cmd:%s  n=%d  p=%s  p2=%s  s=%s\n".
 t '-d ether'                        '-d ether'  "$ETHER_ON"  $'cmd:ether  n=5  p=ether  p2=  s=\n'  0
@@ -371,14 +374,14 @@ t '-d write.x=on'                   '-d write.x=on'  '' \
 t '-d empty item'                   "-d ''"  ''  $'cmd:  n=0  p=  p2=  s=\n'"$E_ENOSYS"$'\n'  38
 t '-d =on'                          '-d =on'  ''  $'cmd:  n=0  p=  p2=  s=on\n'"$E_ENOSYS"$'=on\n'  38
 t '-d write=on=off'                 '-d write=on=off'  "$WRITE_OFF" \
-    $'cmd:write  n=5  p=write  p2=  s=on=off\n'"$E_EINVAL"$'write=on=off\n'  22
+    $'cmd:write  n=5  p=write  p2=  s=on=off\n'"$E_EINVAL"$'write=on=off\n'"$HINT_WRITE"  22
 t '-d clkset1.pll1_ps=1=2: value 1=2' \
     '-d clkset1.pll1_ps=1=2'  "$C1_LOAD" \
-    $'cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=1=2\n"1=2" number expected\n'"$E_EINVAL"$'clkset1.pll1_ps=1=2\n'  22
+    $'cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=1=2\n"1=2" number expected\n'"$E_EINVAL"$'clkset1.pll1_ps=1=2\n'"$HINT_PS"  22
 # clkset1=.pll1_ps=9: a value that begins with "." is read as a field; the
 # "=" after the name is not written back, so the item then reads clkset1.
 t '-d clkset1=.pll1_ps=9'           '-d clkset1=.pll1_ps=9'  "$C1_LOAD" \
-    $'cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=9\n'"$E_EINVAL"$'clkset1\n'  22
+    $'cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=9\n'"$E_EINVAL"$'clkset1\n'"$HINT_PS"  22
 t '-d usb xyz irda'                 '-d usb xyz irda'  "$USB_ON" \
     $'cmd:usb  n=3  p=usb  p2=  s=\ncmd:xyz  n=3  p=xyz  p2=  s=\n'"$E_ENOSYS"$'xyz\n'  38
 t '-d with -i: the script reader traces too' \

@@ -19,8 +19,28 @@ t sc-fail-pipe          '-i -' $'USB=on\n' "$(E38 xyz xyz xyz)"$'\n' 38 in=$'usb
 t sc-fail-cut-line      '-i s' $'USB=on\n' "$(E38 xyz xyz 'usb xyz')"$'\n' 38 mk:s=$'usb xyz= irda\n'
 t sc-hash-item          '-i s' $'USB=on\n' "$(E38 '#' '#' 'usb # note')"$'\n' 38 mk:s=$'usb # note\nirda\n'
 t sc-quoted-blank       '-i s' $'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n' \
-    $'[murv] Invalid argument : write= on\n[murv] Invalid argument : write= on\n[murv] Invalid argument : \'write= on\' usb\n' 22 \
+    $'[murv] Invalid argument : write= on\n[murv] write takes on or off\n[murv] Invalid argument : write= on\n[murv] Invalid argument : \'write= on\' usb\n' 22 \
     mk:s=$'\'write= on\' usb\n'
+# A rejected value: its hint line follows the dispatcher's error line, once;
+# the tokenizer's and the script reader's error lines repeat the item, not
+# the hint (name|item|what the item printed|hint).
+E22() { printf '[murv] Invalid argument : %s\n' "$@"; }
+SC1LOAD=$'\n# clkset1=0x03959cd7\n'
+# shellcheck disable=SC2034 # read through ${!out}
+SC2LOAD=$'\n# clkset2=0x300c6273\n' SCETHER=$'ethernet=on\n' SCDRY=$'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'
+for h in 'sc-hint-range|clkset1.pll1_ps=7|SC1LOAD|clkset1.pll1_ps takes 0 to 3' \
+    'sc-hint-switch|ether=of|SCETHER|ethernet takes on or off' \
+    'sc-hint-write|write=yes|SCDRY|write takes on or off' \
+    'sc-hint-no-field|clkset2.pll2_fbd=3|SC2LOAD|clkset2 has no field pll2_fbd' \
+    'sc-hint-no-value|clkset1.write=on|SC1LOAD|clkset1.write takes no value'; do
+    IFS='|' read -r name item out hintline <<<"$h"
+    t "$name" '-i s' $'USB=on\n'"${!out}" \
+        "$(E22 "$item")"$'\n'"[murv] $hintline"$'\n'"$(E22 "$item" "usb $item irda")"$'\n' 22 \
+        mk:s="usb $item irda"$'\nuart\n'
+done
+t sc-hint-number-pipe   '-i -' "$SC1LOAD" \
+    $'"two" number expected\n'"$(E22 clkset1.pclkdiv=two)"$'\n[murv] clkset1.pclkdiv takes 0 to 3\n'"$(E22 clkset1.pclkdiv=two clkset1.pclkdiv=two)"$'\n' 22 \
+    in=$'clkset1.pclkdiv=two\nusb\n' pipe=1
 t sc-quoted-items       '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s=$'"usb"(irda)\n'
 t sc-crlf               '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s=$'usb\r\nirda\r\n'
 t sc-crlf-no-continue   '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s=$'usb \\\r\nirda\r\n'

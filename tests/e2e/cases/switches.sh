@@ -34,9 +34,13 @@ t sw-ether-high-byte     'ethernet'       $'ethernet=off\n' '' 0 poke8='0x808400
 t sw-w-ether-input       '-w ethernet=on' $'ethernet=on\n' \
     $'[murv] Input/output error : ethernet=on\n' 5 poke8='0x80840040=0x00 0x80840044=0xfb'
 
-# A value that is no on/off word changes nothing; the line shows the hardware.
-t sw-bad-value           '-w usb=maybe'   $'USB=on\n' $'[murv] Invalid argument : usb=maybe\n' 22
-t sw-bad-value-blank     "-w 'uart= on'"  "${UARTNOTE}UART=off"$'\n' $'[murv] Invalid argument : uart= on\n' 22
+# A value that is no on/off word changes nothing; the line shows the
+# hardware, and one hint line follows the error line.  It names the switch
+# by its whole command word, also when ether was typed.
+t sw-bad-value           '-w usb=maybe'   $'USB=on\n' $'[murv] Invalid argument : usb=maybe\n[murv] usb takes on or off\n' 22
+t sw-bad-value-blank     "-w 'uart= on'"  "${UARTNOTE}UART=off"$'\n' $'[murv] Invalid argument : uart= on\n[murv] uart takes on or off\n' 22
+t sw-bad-value-ether     '-w ether=1'     $'ethernet=on\n' $'[murv] Invalid argument : ether=1\n[murv] ethernet takes on or off\n' 22
+t sw-bad-value-irda      'IRDA=yes'       $'IRDA=off\n' $'[murv] Invalid argument : IRDA=yes\n[murv] irda takes on or off\n' 22
 
 # write=on and write=off switch the mode for the items after them.
 t sw-write-on-later      'usb=off write=on usb=off' "USB=off"$'\n'"${WETLINES}USB=off"$'\n' '' 0 \
@@ -44,7 +48,7 @@ t sw-write-on-later      'usb=off write=on usb=off' "USB=off"$'\n'"${WETLINES}US
 t sw-write-off-later     '-w write=off usb=off irda=on' "${DRYLINES}USB=off"$'\n'"IRDA=on"$'\n' '' 0
 t sw-write-bare          'write'          "$DRYLINES"       '' 0
 t sw-write-bare-w        '-w write'       "$WETLINES"       '' 0
-t sw-write-maybe         '-w write=maybe' "$WETLINES"       $'[murv] Invalid argument : write=maybe\n' 22
+t sw-write-maybe         '-w write=maybe' "$WETLINES"       $'[murv] Invalid argument : write=maybe\n[murv] write takes on or off\n' 22
 
 # Read-only status commands.
 t sw-dma                 'dma' $'#\n# PwrCnt=0x1f0f0000\n# DMA clock status.....\n# DMA M2P CH1 = ON\n# DMA M2P CH0 = ON\n# DMA M2P CH3 = ON\n# DMA M2P CH2 = ON\n# DMA M2P CH5 = OFF\n# DMA M2P CH4 = OFF\n# DMA M2P CH7 = OFF\n# DMA M2P CH6 = OFF\n# DMA M2P CH9 = ON\n# DMA M2P CH8 = ON\n# DMA M2M CH0 = ON\n# DMA M2M CH1 = ON\n#\n' '' 0

@@ -12,9 +12,9 @@ NOTE=$'[murv] dry run: the changes shown were not written; -w writes them\n'
 # A report on a terminal goes out line by line: the load line comes before
 # the error lines of the same command.
 t tm-order-one-command  'clkset1.pll1_ps=x' \
-    "$TC1LOAD"$'"x" number expected\n[murv] Invalid argument : clkset1.pll1_ps=x\n' '' 22 tty='out err'
+    "$TC1LOAD"$'"x" number expected\n[murv] Invalid argument : clkset1.pll1_ps=x\n[murv] clkset1.pll1_ps takes 0 to 3\n' '' 22 tty='out err'
 t tm-order-items        'usb clkset1.hclkdiv=9' \
-    $'USB=on\n'"$TC1LOAD"$'[murv] Invalid argument : clkset1.hclkdiv=9\n' '' 22 tty='out err'
+    $'USB=on\n'"$TC1LOAD"$'[murv] Invalid argument : clkset1.hclkdiv=9\n[murv] clkset1.hclkdiv takes 0 to 7\n' '' 22 tty='out err'
 
 # A dry run asked to change a switch or a clkset1 field ends with a note on
 # a terminal; reads, runs that write, and clkset1.write print none.
@@ -26,7 +26,16 @@ t tm-note-clkset1       'clkset1.pll1_ps=2' \
     "$NOTE" 0 tty=err
 t tm-no-note-read       'ethernet usb irda' $'ethernet=on\nUSB=on\nIRDA=off\n' '' 0 tty=err
 t tm-no-note-written    '-w ethernet=off' $'ethernet=off\n' '' 0 tty=err peek='porth=0x00'
-t tm-no-note-bad-value  'ethernet=maybe' $'ethernet=on\n' $'[murv] Invalid argument : ethernet=maybe\n' 22 tty=err
+t tm-no-note-bad-value  'ethernet=maybe' $'ethernet=on\n' $'[murv] Invalid argument : ethernet=maybe\n[murv] ethernet takes on or off\n' 22 tty=err
+# A switch asked for the state it already has is no change: no note (the
+# fresh board has the PHY and USB on, IrDA and the UART clock off), unless
+# another item of the run is one.
+t tm-no-note-same-ether 'ethernet=on'    $'ethernet=on\n' '' 0 tty=err
+t tm-no-note-same-usb   'usb=on'         $'USB=on\n' '' 0 tty=err
+t tm-no-note-same-irda  'irda=OFF'       $'IRDA=off\n' '' 0 tty=err
+t tm-no-note-same-uart  'uart=off'       $'# UART=on enables max baud of 460K, =off for max of 230K\nUART=off\n' '' 0 tty=err
+t tm-no-note-same-script '-i s'          $'USB=on\nIRDA=off\n' '' 0 tty=err mk:s=$'usb=on\nirda=off\n'
+t tm-note-one-changed   'usb=on irda=on' $'USB=on\nIRDA=on\n' "$NOTE" 0 tty=err
 t tm-no-note-clkset1-written 'clkset1.pll1_ps=2 clkset1.write' \
     "$TC1LOAD"$'clkset1.pll1_ps=2\n#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n#      Hclk=59905KHz   Pclk=29952KHz\n#\n# new clkset1=0x03969cd7\n#  ....has NOT been actioned.\n# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n#      Hclk=59905KHz   Pclk=29952KHz\n' \
     '' 0 tty=err peek='clkset1=0x03969cd7'
@@ -35,6 +44,12 @@ t tm-no-note-unchanged  'clkset1.pll1_ps=1' \
     '' 0 tty=err
 # Not on a terminal: no note.
 t tm-no-note-file       'ethernet=off' $'ethernet=off\n' '' 0
+
+# Typed at the prompt, each rejected item gets its hint once, right after
+# the dispatcher's error line, and the session goes on.
+t tm-hint-interactive   '-i -' \
+    $'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'"${TP}${TC1LOAD}"$'[murv] Invalid argument : clkset1.pll1_ps=9\n[murv] clkset1.pll1_ps takes 0 to 3\n[murv] Invalid argument : clkset1.pll1_ps=9\n[murv] Invalid argument : clkset1.pll1_ps=9\n'"${TP}"$'USB=on\n[murv] Invalid argument : usb=x\n[murv] usb takes on or off\n[murv] Invalid argument : usb=x\n[murv] Invalid argument : usb=x\n'"${TP}" \
+    '' 22 tty='in out err' in=$'clkset1.pll1_ps=9\nusb=x\n'
 
 # An over-long line typed at the prompt is refused whole; the session goes
 # on with the next line.
