@@ -4,6 +4,7 @@
 // that the two can disagree.
 #include "harness.h"
 
+#include <errno.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -264,14 +265,14 @@ void switchoutcome(const split &s, int dummy0, int *rc, int *bit)
     }
     int want = onoff(s.value);
     if (want < 0) {
-        *rc = 22;
+        *rc = EINVAL;
         return;
     }
     *rc = 0;
     if (dummy0)
         return;
     if (s.kw == ETHERNET && !(gpio[kPorthDdr] & 0x04)) {
-        *rc = 5;   // line 2 of port H is an input: refused
+        *rc = EIO;   // line 2 of port H is an input: refused
         return;
     }
     *bit = want;

@@ -84,11 +84,11 @@ int docmd(char *item)
     nohint();
     const keyword *k = lookup(name, n);
     if (!k)
-        rc = 38;
+        rc = ENOSYS;
     else if (k->fieldcmd)
         rc = k->fieldcmd(fieldtext, value);
     else if (*fieldtext != '\0')
-        rc = 22;
+        rc = EINVAL;
     else
         rc = k->cmd(value);
     // Only a writer returns EAGAIN, and every writer sets qv_lockerr.

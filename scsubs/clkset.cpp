@@ -309,7 +309,7 @@ int doclk(const clkreg &r, const char *field, const char *value)
             if (getint(value, &n) != 0 || n < 0 || n > f.max) {
                 // The field's name is its report line's start, "=" left off.
                 hintrange(f.item.s, f.item.n - 1, 0, f.max);
-                return 22;
+                return EINVAL;
             }
             *f.var = n;
             *r.work = (*r.work & ~fieldmask(f)) | ((uint32_t)n << f.lo);

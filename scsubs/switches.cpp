@@ -36,15 +36,15 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
     int state = sw.get();
     if (state != 0 && state != 1) {
         rline(STDERR_FILENO).text("May not be running on a QV5810 - inconsistant data.\n").put();
-        err_rpt(6, sw.label);
-        return 6;
+        err_rpt(ENXIO, sw.label);
+        return ENXIO;
     }
     int rc = 0;
     if (*value != '\0') {
         int want = chkonoff(value);
         if (want < 0) {
             // Nothing changes; the line shows what the hardware holds.
-            rc = 22;
+            rc = EINVAL;
             hint(sw.word, " takes on or off");
         } else if (dummy) {
             // Dry run: show what would be set.  Only a change is left
@@ -55,7 +55,7 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
         } else if (sw.set(want) < 0) {
             // Refused by the board, or the lock of /dev/mem was held by
             // another program all through the writer's wait.
-            rc = qv_lockerr == EAGAIN ? EAGAIN : 5;
+            rc = qv_lockerr == EAGAIN ? EAGAIN : EIO;
             state = want;
         } else {
             state = sw.get();
@@ -97,7 +97,7 @@ int dodma(const char *value)
 {
     if (*value != '\0') {
         rline(STDERR_FILENO).text("PwrCnt: cannot write to this register\n").put();
-        return 5;
+        return EIO;
     }
     uint32_t pwrcnt = syscon_get_pwrcnt();  // one read: all lines agree
     rline out(fout);
@@ -113,7 +113,7 @@ int dochipid(const char *value)
 {
     if (*value != '\0') {
         rline(STDERR_FILENO).text("chipid: cannot write to this register\n").put();
-        return 5;
+        return EIO;
     }
     uint32_t id = syscon_get_chipid();
     // The ID line's "%0Xd" of old: upper-case hex, no width, then a "d".

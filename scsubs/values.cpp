@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Value parsing shared by the register commands, and the write command.
+#include <errno.h>
 #include <stdint.h>
 
 #include "report/report.h"
@@ -93,7 +94,7 @@ int getint(const char *text, int *value)
         }
     }
     rline(STDERR_FILENO).text("\"").text(text).text("\" number expected\n").put();
-    return 22;
+    return EINVAL;
 }
 
 int dowrite(const char *value)
@@ -104,7 +105,7 @@ int dowrite(const char *value)
         case 1: dummy = 0; break;
         case 0: dummy = 1; break;
         default:
-            rc = 22;
+            rc = EINVAL;
             hint("write", " takes on or off");
             break;
         }
