@@ -90,7 +90,7 @@ int main(int argc, char **argv)
         size_t len = strlen(s);
         // The two long options of every tool, as whole arguments only.
         if (strcmp(s, "-help") == 0)
-            exit(endstdout(help(0)));
+            exit(endstdout(longhelp()));
         if (strcmp(s, "-version") == 0) {
             rline(stdout).text(sys).text(" " MURV_VERSION "\n").put();
             exit(endstdout(0));

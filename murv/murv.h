@@ -11,6 +11,8 @@
 #define MURV_LINE_MAX 2048
 
 int help(int code);
+// The --help text on standard output; returns 0.
+int longhelp(void);
 int dostatusall(void);
 
 int docmd(char *item);
