@@ -8,12 +8,13 @@
 #   bitbake -e murv                      PV, S and the sources as meant
 #   bitbake murv -c fetch, -c unpack     the archive lands in S
 #   bitbake -b <recipe> -c populate_lic  LIC_FILES_CHKSUM matches LICENSE
+#   the recipe changed to a git SRC_URI as the README says: unpacks into S
 # and the package version sorts before the final release for bitbake
 # (bb.utils.vercmp_string) and dpkg.  Configure and compile need
 # cmake-native and a cross compiler, which poky would download: the
 # imitation in packaging.sh covers them.
 #
-#   MURV_POKY="<tree or snapshot .tar.xz> ..." bash tests/sh/bitbake.sh
+#   MURV_POKY="<tree or snapshot .tar.xz> ..." bash tests/sh/bitbake.sh [<build-dir>]
 #
 # MURV_POKY names one poky or several, blank separated.  Without it the test
 # skips (exit 77).  bitbake refuses to run as root: as root, the test runs
@@ -24,6 +25,13 @@
 set -u
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
+# Slow: from ctest (a build directory as the argument) in the host build
+# only; tools/check runs it once, in a step of its own, without one.
+if [ $# -ge 1 ] && [ -f "$1/CMakeCache.txt" ] &&
+  grep -Eq '^(CMAKE_TOOLCHAIN_FILE:|MURV_SANITIZE:BOOL=ON)' "$1/CMakeCache.txt"; then
+  echo "SKIP: runs in the host build only"
+  exit 77
+fi
 if [ -z "${MURV_POKY:-}" ]; then
   echo "SKIP: MURV_POKY names no poky tree or snapshot archive"
   exit 77
@@ -45,11 +53,26 @@ if ! locale -a 2>/dev/null | grep -qix 'en_US.utf-\{0,1\}8'; then
   exit 1
 fi
 
+user=$(id -un)
+home=$HOME
+if [ "$(id -u)" = 0 ]; then
+  user=murvbb
+  id "$user" >/dev/null 2>&1 || useradd -m -s /bin/bash "$user" || { echo "FAIL: useradd $user"; exit 1; }
+  home=$(getent passwd "$user" | cut -d: -f6)
+fi
+
 # What the user sees: the layer, the archive in files/, readable by the
-# user that runs bitbake.
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
-chmod 755 "$stage"
+# user that runs bitbake.  At the same path every time: bitbake parses
+# every recipe again when the path of a layer changes.
+as_user() { # <command...>: as the user that runs bitbake
+  if [ "$user" = "$(id -un)" ]; then "$@"; else runuser -u "$user" -- env HOME="$home" "$@"; fi
+}
+as_user mkdir -p "$home/.cache/murv-packagers" || { echo "FAIL: cannot make $home/.cache/murv-packagers"; exit 1; }
+stage=$home/.cache/murv-packagers/stage
+mkdir -p "$stage"
+exec 9>"$stage.lock"
+flock 9
+rm -rf "${stage:?}"/*
 mkdir -p "$stage/meta-qv5810/conf"
 cp -r "$top/packaging/yocto/recipes-support" "$stage/meta-qv5810/"
 cat >"$stage/meta-qv5810/conf/layer.conf" <<'EOF'
@@ -70,23 +93,30 @@ else
 fi >"$stage/meta-qv5810/recipes-support/murv/files/$name.tar.gz" || { echo "FAIL: cannot make $name.tar.gz"; exit 1; }
 md5=$(md5sum "$top/LICENSE" | cut -d' ' -f1)
 
+# The recipe as packaging/README.md tells to point it at a git tree: the
+# git URL with ";destsuffix=${BP}", SRCREV, nothing else changed.  Here the
+# tree is a local bare repository (file protocol: no network), and the
+# recipe is named murv-git to sit beside murv.
+if [ -n "${commit:-}" ] || git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
+  rev=${commit:-$(git -C "$top" rev-parse HEAD)}
+  git init -q --bare "$stage/murv.git" && git -C "$top" push -q "$stage/murv.git" "$rev:refs/heads/main" ||
+    { echo "FAIL: cannot make the git tree for the git recipe"; exit 1; }
+  gitrecipe=$stage/meta-qv5810/recipes-support/murv/murv-git_${recipe#murv_}
+  sed 's|^SRC_URI = .*|SRC_URI = "git://'"$stage"'/murv.git;protocol=file;branch=main;destsuffix=${BP}"\nSRCREV = "'"$rev"'"|' \
+    "${recipes[0]}" >"$gitrecipe"
+  grep -q '^SRCREV' "$gitrecipe" || { echo "FAIL: the recipe has no SRC_URI line to change"; exit 1; }
+  # A file:// git tree is no network access, but bitbake asks for network
+  # rights all the same; no host is allowed.
+  printf 'BB_NO_NETWORK = "0"\nBB_ALLOWED_NETWORKS = "localhost.invalid"\n' >>"$gitrecipe"
+fi
+
 # The version sorts before the final release, for dpkg too.
 if command -v dpkg >/dev/null; then
   final=${version%%[A-Za-z]*}
   dpkg --compare-versions "$pv" lt "$final" || bad "dpkg sorts $pv after $final"
 fi
 
-user=$(id -un)
-home=$HOME
-if [ "$(id -u)" = 0 ]; then
-  user=murvbb
-  id "$user" >/dev/null 2>&1 || useradd -m -s /bin/bash "$user" || { echo "FAIL: useradd $user"; exit 1; }
-  home=$(getent passwd "$user" | cut -d: -f6)
-fi
 chmod -R a+rX "$stage"
-as_user() { # <command...>: as the user that runs bitbake
-  if [ "$user" = "$(id -un)" ]; then "$@"; else runuser -u "$user" -- env HOME="$home" "$@"; fi
-}
 
 one_poky() { # <tree or archive>
   local src=$1 key cache tree b log got
@@ -149,6 +179,11 @@ grep -E '^(PV|S|WORKDIR|UNPACKDIR|SRC_URI|LICENSE)=' "$b/murv.env"
 step bitbake murv -c fetch
 step bitbake murv -c unpack
 step bitbake -b "$layer/recipes-support/murv/$recipe" -c populate_lic
+if [ -f "$layer/recipes-support/murv/murv-git_${recipe#murv_}" ]; then
+  bitbake murv-git -c cleanall >/dev/null 2>&1
+  step bitbake murv-git -c unpack
+  bitbake -e murv-git >"$b/murv-git.env" || { echo "=== FAILED: bitbake -e murv-git"; exit 1; }
+fi
 echo "=== vercmp"
 pv=$(sed -n 's/^PV="\(.*\)"$/\1/p' "$b/murv.env")
 PYTHONPATH=$tree/bitbake/lib python3 -c 'import sys, bb.utils; print(bb.utils.vercmp_string(sys.argv[1], sys.argv[2]))' "$pv" "${pv%%[~A-Za-z]*}"
@@ -173,11 +208,17 @@ EOF
     [ -f "$envs/$f" ] || bad "poky $rel: no $f in S after do_unpack"
   done
   cmp -s "$envs/LICENSE" "$top/LICENSE" || bad "poky $rel: S/LICENSE is not LICENSE"
+  if [ -f "$b/murv-git.env" ]; then
+    envs=$(sed -n 's/^S="\(.*\)"$/\1/p' "$b/murv-git.env")
+    cmp -s "$envs/LICENSE" "$top/LICENSE" && [ -f "$envs/murv/main.cpp" ] ||
+      bad "poky $rel: the git recipe's S [$envs] holds no unpacked tree"
+    rm -f "$b/murv-git.env"
+  fi
   grep -q "md5=$md5" "$log" 2>/dev/null || grep -q "LIC_FILES_CHKSUM" "$b/murv.env" ||
     bad "poky $rel: no LIC_FILES_CHKSUM"
   [ "$(grep -A 1 '^=== vercmp' "$log" | tail -n 1)" = -1 ] ||
     bad "poky $rel: bb.utils.vercmp_string does not sort $envpv before ${envpv%%[~A-Za-z]*}"
-  echo "poky $rel: ok"
+  echo "poky $rel: ok: $(grep -A 3 '^murv:$' "$log" | sed -n 's/^ *\(meta-qv5810\) */\1 /p'), S=${envs##*/}"
 }
 
 for p in $MURV_POKY; do

@@ -12,7 +12,7 @@
 #   make murv-legal-info    finds the MIT license file with its hash;
 #   utils/check-package     has nothing to say about the package.
 #
-#   MURV_BUILDROOT=<tree or snapshot .tar.xz> bash tests/sh/buildroot.sh
+#   MURV_BUILDROOT=<tree or snapshot .tar.xz> bash tests/sh/buildroot.sh [<build-dir>]
 #
 # Without MURV_BUILDROOT it skips (exit 77).  A snapshot archive is unpacked
 # once into ~/.cache/murv-packagers/<its sha256>/; the work tree, the output
@@ -24,6 +24,13 @@
 set -u
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
+# Slow: from ctest (a build directory as the argument) in the host build
+# only; tools/check runs it once, in a step of its own, without one.
+if [ $# -ge 1 ] && [ -f "$1/CMakeCache.txt" ] &&
+  grep -Eq '^(CMAKE_TOOLCHAIN_FILE:|MURV_SANITIZE:BOOL=ON)' "$1/CMakeCache.txt"; then
+  echo "SKIP: runs in the host build only"
+  exit 77
+fi
 src=${MURV_BUILDROOT:-}
 if [ -z "$src" ]; then
   echo "SKIP: MURV_BUILDROOT names no Buildroot tree or snapshot archive"
@@ -190,6 +197,10 @@ else
   readelf -A "$o" 2>&1 | grep -q '^ *Tag_CPU_arch: *v4T$' || bad "murv/main.cpp was not compiled for ARMv4T"
   got=$(qemu-arm -cpu arm926 -L "$out/target" "$bin" --version 2>&1)
   [ "$got" = "murv $version" ] || bad "target's murv --version under qemu-arm -cpu arm926: [$got]"
+  # Still there: target-finalize, which would remove both, has not run.
+  for f in usr/share/man/man8/murv.8 usr/share/bash-completion/completions/murv; do
+    [ -f "$out/target/$f" ] || bad "target has no $f after make murv"
+  done
   for f in usr/include/qv5810io/qv5810io.h usr/lib/libqv5810io.a usr/lib/pkgconfig/qv5810io.pc \
     usr/lib/cmake/qv5810io/qv5810ioConfig.cmake; do
     [ -f "$out/host/arm-buildroot-linux-gnueabi/sysroot/$f" ] || bad "staging has no $f"
