@@ -42,10 +42,11 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 version=$(head -n 1 "$top/VERSION")
 # The package version: a "~" before the pre-release letters.
+# shellcheck disable=SC2001 # a pattern with groups
 pv=$(sed 's/^\([0-9][0-9.]*\)\([A-Za-z]\)/\1~\2/' <<<"$version")
 name=murv-$version
 recipes=("$top"/packaging/yocto/recipes-support/murv/murv_*.bb)
-[ ${#recipes[@]} = 1 ] && [ -f "${recipes[0]}" ] || { echo "FAIL: not one recipe: ${recipes[*]}"; exit 1; }
+{ [ ${#recipes[@]} = 1 ] && [ -f "${recipes[0]}" ]; } || { echo "FAIL: not one recipe: ${recipes[*]}"; exit 1; }
 recipe=${recipes[0]##*/}
 
 if ! locale -a 2>/dev/null | grep -qix 'en_US.utf-\{0,1\}8'; then
@@ -99,9 +100,10 @@ md5=$(md5sum "$top/LICENSE" | cut -d' ' -f1)
 # recipe is named murv-git to sit beside murv.
 if [ -n "${commit:-}" ] || git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
   rev=${commit:-$(git -C "$top" rev-parse HEAD)}
-  git init -q --bare "$stage/murv.git" && git -C "$top" push -q "$stage/murv.git" "$rev:refs/heads/main" ||
+  { git init -q --bare "$stage/murv.git" && git -C "$top" push -q "$stage/murv.git" "$rev:refs/heads/main"; } ||
     { echo "FAIL: cannot make the git tree for the git recipe"; exit 1; }
   gitrecipe=$stage/meta-qv5810/recipes-support/murv/murv-git_${recipe#murv_}
+  # shellcheck disable=SC2016 # ${BP} is bitbake's
   sed 's|^SRC_URI = .*|SRC_URI = "git://'"$stage"'/murv.git;protocol=file;branch=main;destsuffix=${BP}"\nSRCREV = "'"$rev"'"|' \
     "${recipes[0]}" >"$gitrecipe"
   grep -q '^SRCREV' "$gitrecipe" || { echo "FAIL: the recipe has no SRC_URI line to change"; exit 1; }
@@ -117,6 +119,9 @@ if command -v dpkg >/dev/null; then
 fi
 
 chmod -R a+rX "$stage"
+# git in bitbake's fetch task sees none of the caller's git configuration:
+# the repository must be the user's own.
+[ ! -d "$stage/murv.git" ] || [ "$user" = "$(id -un)" ] || chown -R "$user" "$stage/murv.git"
 
 one_poky() { # <tree or archive>
   local src=$1 key cache tree b log got
@@ -132,6 +137,7 @@ one_poky() { # <tree or archive>
   else
     tree=$cache/poky
     if [ ! -f "$tree/oe-init-build-env" ]; then
+      # shellcheck disable=SC2016 # expanded by the inner shell
       as_user bash -c 'rm -rf "$1/unpack" && mkdir "$1/unpack" && tar -xJf "$2" -C "$1/unpack" &&
         mv "$1/unpack/poky" "$1/poky" && rmdir "$1/unpack"' - "$cache" "$src" ||
         { bad "$src: cannot unpack it into $cache"; return; }
@@ -210,7 +216,7 @@ EOF
   cmp -s "$envs/LICENSE" "$top/LICENSE" || bad "poky $rel: S/LICENSE is not LICENSE"
   if [ -f "$b/murv-git.env" ]; then
     envs=$(sed -n 's/^S="\(.*\)"$/\1/p' "$b/murv-git.env")
-    cmp -s "$envs/LICENSE" "$top/LICENSE" && [ -f "$envs/murv/main.cpp" ] ||
+    { cmp -s "$envs/LICENSE" "$top/LICENSE" && [ -f "$envs/murv/main.cpp" ]; } ||
       bad "poky $rel: the git recipe's S [$envs] holds no unpacked tree"
     rm -f "$b/murv-git.env"
   fi

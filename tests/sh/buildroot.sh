@@ -64,7 +64,7 @@ else
     rm -rf "$cache/unpack"
   fi
 fi
-[ -f "$tree/Makefile" ] && [ -d "$tree/package" ] || die "$tree is no Buildroot tree"
+{ [ -f "$tree/Makefile" ] && [ -d "$tree/package" ]; } || die "$tree is no Buildroot tree"
 
 # The user's tree: a copy of the pristine one, the package put in by hand.
 work=$cache/work
@@ -148,7 +148,7 @@ EOF
 fi
 tarsrc=$(find "$debsrc/src" -maxdepth 1 -type d -name 'tar-*' | head -n 1)
 pkgconfsrc=$(find "$debsrc/src" -maxdepth 1 -type d -name 'pkgconf-*' | head -n 1)
-[ -n "$tarsrc" ] && [ -n "$pkgconfsrc" ] || die "no unpacked tar or pkgconf source in $debsrc/src"
+{ [ -n "$tarsrc" ] && [ -n "$pkgconfsrc" ]; } || die "no unpacked tar or pkgconf source in $debsrc/src"
 cat >"$work/local.mk" <<EOF
 HOST_TAR_OVERRIDE_SRCDIR = $tarsrc
 HOST_PKGCONF_OVERRIDE_SRCDIR = $pkgconfsrc

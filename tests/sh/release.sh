@@ -34,6 +34,7 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 version=$(git -C "$top" show HEAD:VERSION | head -n 1)
 name=murv-$version
+# shellcheck disable=SC2001 # a pattern with groups
 pkgversion=$(sed 's/^\([0-9][0-9.]*\)\([A-Za-z]\)/\1~\2/' <<<"$version")
 deb=murv_${pkgversion}_armel.deb
 dist=$tmp/dist
@@ -108,8 +109,9 @@ th=$(gzip -dc "$x/usr/share/man/man8/murv.8.gz" | grep '^\.TH ')
 [[ $th == ".TH MURV 8 "*" \"murv $version\" "* ]] || bad "$deb: the manual page's title line is [$th]"
 cmp -s "$x/usr/share/bash-completion/completions/murv" "$top/completion/murv" || bad "$deb: the completion differs"
 c=$x/usr/share/doc/murv/copyright
-[ "$(head -n 1 "$c")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] &&
-  grep -qx 'License: Expat' "$c" && grep -qx ' THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR' "$c" ||
+{ [ "$(head -n 1 "$c")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] &&
+  grep -qx 'License: Expat' "$c" &&
+  grep -qx ' THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR' "$c"; } ||
   bad "$deb: copyright is not in the machine-readable format with the license text"
 if command -v lintian >/dev/null; then
   if ! lint=$(lintian --fail-on error "$d" 2>&1); then
