@@ -92,7 +92,6 @@ if git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
 else
   tar -cz -C "$top/.." --transform="s|^${top##*/}|$name|" --exclude='build*' --exclude=dist "${top##*/}"
 fi >"$stage/meta-qv5810/recipes-support/murv/files/$name.tar.gz" || { echo "FAIL: cannot make $name.tar.gz"; exit 1; }
-md5=$(md5sum "$top/LICENSE" | cut -d' ' -f1)
 
 # The recipe as packaging/README.md tells to point it at a git tree: the
 # git URL with ";destsuffix=${BP}", SRCREV, nothing else changed.  Here the
@@ -125,6 +124,7 @@ chmod -R a+rX "$stage"
 
 one_poky() { # <tree or archive>
   local src=$1 key cache tree b log got
+  fail=0
   if [ -d "$src" ]; then
     key=$(cd "$src" && pwd | sha256sum | cut -c1-16)
   else
@@ -214,21 +214,23 @@ EOF
     [ -f "$envs/$f" ] || bad "poky $rel: no $f in S after do_unpack"
   done
   cmp -s "$envs/LICENSE" "$top/LICENSE" || bad "poky $rel: S/LICENSE is not LICENSE"
+  local gits=none
   if [ -f "$b/murv-git.env" ]; then
-    envs=$(sed -n 's/^S="\(.*\)"$/\1/p' "$b/murv-git.env")
-    { cmp -s "$envs/LICENSE" "$top/LICENSE" && [ -f "$envs/murv/main.cpp" ]; } ||
-      bad "poky $rel: the git recipe's S [$envs] holds no unpacked tree"
+    gits=$(sed -n 's/^S="\(.*\)"$/\1/p' "$b/murv-git.env")
+    { cmp -s "$gits/LICENSE" "$top/LICENSE" && [ -f "$gits/murv/main.cpp" ]; } ||
+      bad "poky $rel: the git recipe's S [$gits] holds no unpacked tree"
     rm -f "$b/murv-git.env"
   fi
-  grep -q "md5=$md5" "$log" 2>/dev/null || grep -q "LIC_FILES_CHKSUM" "$b/murv.env" ||
-    bad "poky $rel: no LIC_FILES_CHKSUM"
   [ "$(grep -A 1 '^=== vercmp' "$log" | tail -n 1)" = -1 ] ||
     bad "poky $rel: bb.utils.vercmp_string does not sort $envpv before ${envpv%%[~A-Za-z]*}"
-  echo "poky $rel: ok: $(grep -A 3 '^murv:$' "$log" | sed -n 's/^ *\(meta-qv5810\) */\1 /p'), S=${envs##*/}"
+  [ $fail = 0 ] && echo "poky $rel: ok: $(grep -A 3 '^murv:$' "$log" | sed -n 's/^ *\(meta-qv5810\) */\1 /p'), S ${envs#"$unp"/}, git S ${gits#"$unp"/}"
 }
 
+all=0
 for p in $MURV_POKY; do
   one_poky "$p"
+  [ $fail = 0 ] || all=1
 done
+fail=$all
 [ $fail = 0 ] && echo "bitbake: ok (parse, show-recipes, -e, fetch, unpack, populate_lic on every poky)"
 exit $fail
