@@ -223,7 +223,7 @@ EOF
   fi
   [ "$(grep -A 1 '^=== vercmp' "$log" | tail -n 1)" = -1 ] ||
     bad "poky $rel: bb.utils.vercmp_string does not sort $envpv before ${envpv%%[~A-Za-z]*}"
-  [ $fail = 0 ] && echo "poky $rel: ok: $(grep -A 3 '^murv:$' "$log" | sed -n 's/^ *\(meta-qv5810\) */\1 /p'), S ${envs#"$unp"/}, git S ${gits#"$unp"/}"
+  [ $fail = 0 ] && echo "poky $rel: ok: $(grep -A 3 '^murv:$' "$log" | sed -n 's/^ *\(meta-qv5810\) */\1 /p'), S ${envs#"$unp"/}, git S ${gits##*/}"
 }
 
 all=0

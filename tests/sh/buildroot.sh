@@ -210,13 +210,15 @@ else
   [ -d "$out/build/murv-$version/buildroot-build" ] || bad "murv was not built in buildroot-build/"
 fi
 
-# --- make murv-legal-info
+# --- make murv-legal-info (into an empty legal-info/: it adds to one)
+rm -rf "$out/legal-info"
 if ! mk murv-legal-info >>"$log" 2>&1; then
   bad "make murv-legal-info:"$'\n'"$(tail -n 15 "$log")"
 else
   lic=$out/legal-info/licenses/murv-$version/LICENSE
   cmp -s "$lic" "$top/LICENSE" || bad "legal-info holds no copy of LICENSE at ${lic#"$out"/}"
-  grep -q "^\"murv\",\"$version\",\"MIT\"," "$out/legal-info/manifest.csv" ||
+  { [ "$(grep -c '^"murv",' "$out/legal-info/manifest.csv")" = 1 ] &&
+    grep -q "^\"murv\",\"$version\",\"MIT\",\"LICENSE\",\"$name.tar.gz\"," "$out/legal-info/manifest.csv"; } ||
     bad "legal-info/manifest.csv: [$(grep '^"murv"' "$out/legal-info/manifest.csv")]"
 fi
 
