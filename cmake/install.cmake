@@ -17,7 +17,7 @@ include(CMakePackageConfigHelpers)
 install(TARGETS murv RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 
 # The page carries the version in its title line.
-configure_file(${PROJECT_SOURCE_DIR}/doc/murv.8 ${PROJECT_BINARY_DIR}/doc/murv.8 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/doc/murv.8.in ${PROJECT_BINARY_DIR}/doc/murv.8 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/doc/murv.8
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/murv

@@ -91,7 +91,7 @@ int main(int argc, char **argv)
         size_t len = strlen(s);
         // The two long options of every tool, as whole arguments only.
         if (strcmp(s, "-help") == 0)
-            exit(help(0));
+            exit(longhelp());
         if (strcmp(s, "-version") == 0) {
             // Its exit status is 0 unless the text could not be written
             // (murv --version >/dev/full).

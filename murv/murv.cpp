@@ -28,6 +28,54 @@ int help(int code)
     return code;
 }
 
+// --help: the GNU-style text, all on standard output, as one constant
+// string.
+int longhelp(void)
+{
+    static const char text[] =
+        "Usage: murv [OPTION]... [COMMAND]...\n"
+        "Show and change the power switches and PLL clocks of the QV5810 board\n"
+        "(Cirrus EP9301) through /dev/mem.  A dry run unless writing is enabled.\n"
+        "\n"
+        "  -o, -output FILE  append the report to FILE instead of standard output\n"
+        "  -i, -input FILE   run the command script in FILE (\"-\" or none: standard\n"
+        "                    input)\n"
+        "  -w                enable writing (as the command write=on does)\n"
+        "  -v                verbose banner on standard error\n"
+        "  -d                trace the dispatcher and script reader on standard error\n"
+        "  -h                the short usage text (exit status 255)\n"
+        "      --help        display this help and exit\n"
+        "      --version     output version information and exit\n"
+        "Letters combine (-dvw); options end at the first argument that does not\n"
+        "begin with \"-\".\n"
+        "\n"
+        "Commands, name[.field][=value] (names ignore case):\n"
+        "  ethernet[=on|off]    the Ethernet PHY power line\n"
+        "  usb[=on|off]         the USB host clock\n"
+        "  irda[=on|off]        the IrDA clock\n"
+        "  uart[=on|off]        the UART baud clock (on: up to 460K baud, off: 230K)\n"
+        "  dma                  the DMA channel clocks (read only)\n"
+        "  chipid               the chip id and revision (read only)\n"
+        "  clkset1[.field][=n]  PLL1, Fclk, Hclk, Pclk; clkset1.write writes it now\n"
+        "  clkset2[.field][=n]  PLL2 and the USB clock; clkset2.write writes it now\n"
+        "  write[=on|off]       show or switch the write mode\n"
+        "With no command and no script, murv shows every register it knows.\n"
+        "\n"
+        "Examples:\n"
+        "  murv -w clkset1.pll1_ps=2     set the PLL1 output divider to 4 and write\n"
+        "  murv -o saved.txt             append the whole status to saved.txt\n"
+        "  murv -w -i saved.txt          restore the switches and clkset1 from it\n"
+        "\n"
+        "Exit status: 0 on success; 255 after -h; otherwise the error number of\n"
+        "what failed (22: a bad option or value, 38: an unknown command word).\n"
+        "\n"
+        "Full documentation: murv(8), \"man 8 murv\".\n";
+    // One write, as for the usage text; a text that could not be written
+    // is no success (murv --help >/dev/full).
+    int werr = writeall(STDOUT_FILENO, text, sizeof text - 1);
+    return werr != 0 ? err_rpt(werr, "stdout") : 0;
+}
+
 int dostatusall(void)
 {
     // Each command prints its own lines and errors; only the last result

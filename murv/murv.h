@@ -9,6 +9,8 @@
 #include "report/report.h"
 
 int help(int code);
+// The --help text on standard output: 0, or the error of its write.
+int longhelp(void);
 int dostatusall(void);
 
 int docmd(char *item);

@@ -55,6 +55,16 @@ check "--help --version -d -h -i -input -o -output -v -w"  "murv -"  murv -
 check "--help --version"  "murv --"  murv --
 check "--version"  "murv -w --v"  murv -w --v
 check "-i -input"  "murv -d -i"  murv -d -i
+# Command words, fields and values ignore case, as murv does; options not.
+check "clkset2.nbyp2 clkset2.pll2_en clkset2.pll2_ps clkset2.pll2_x1fdb1 clkset2.pll2_x2fdb2 clkset2.pll2_x2ipd clkset2.usbdiv clkset2.write" \
+      "murv CLKSET2."  murv CLKSET2.
+check "clkset1.pclkdiv clkset1.pll1_ps clkset1.pll1_x1fdb1 clkset1.pll1_x2fdb2 clkset1.pll1_x2ipd" \
+      "murv ClkSet1.P"  murv ClkSet1.P
+check "clkset1 clkset2"  "murv CL"  murv CL
+check "ethernet"  "murv -w ETH"  murv -w ETH
+check "off on"  "murv USB=O"  murv USB = O
+check "on"  "murv Ether=ON"  murv Ether = ON
+check ""  "murv -W"  murv -W
 # Options end at the first command item.
 check ""  "murv usb -"  murv usb -
 # File names after -o and -i, also when the name itself looks like an option.

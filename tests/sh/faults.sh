@@ -63,8 +63,7 @@ fresh
 check "--version on a full device" 28 $'[murv] No space left on device : stdout\n' $? "$tmp/err"
 fresh
 "${sb[@]}" --image "$tmp/b.img" -- --help >/dev/full 2>"$tmp/err"
-check "--help on a full device" 28 \
-    $'# murv version 0.1beta\n[murv] No space left on device : stdout\n' $? "$tmp/err"
+check "--help on a full device" 28 $'[murv] No space left on device : stdout\n' $? "$tmp/err"
 fresh
 "${sb[@]}" --image "$tmp/b.img" -- --version >&- 2>"$tmp/err"
 check "--version, stdout closed" 9 $'[murv] Bad file descriptor : stdout\n' $? "$tmp/err"

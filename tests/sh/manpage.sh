@@ -41,6 +41,11 @@ version=$(head -n 1 "$top/VERSION")
 th=$(grep '^\.TH ' "$page")
 [[ $th == ".TH MURV 8 "*" \"murv $version\" "* ]] || bad "title line [$th] does not name murv $version"
 ! grep -n '@[A-Za-z_]*@' "$page" || bad "placeholders left in $page"
+# The source tree holds the template under its own name: no page there shows
+# a placeholder to a reader who opens it.
+for f in "$top"/doc/*.[1-9]; do
+  [ ! -e "$f" ] || ! grep -q '@[A-Za-z_]*@' "$f" || bad "${f#"$top"/} shows placeholders"
+done
 
 for s in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "SCRIPT SYNTAX" "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
   grep -qx "\.SH $s" "$page" || bad "no section $s"

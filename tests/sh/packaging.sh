@@ -4,7 +4,8 @@
 # Yocto's cmake infrastructures do it.
 #
 # Recipes: the Buildroot package and the Yocto recipe name the version of
-# VERSION (murv.mk's MURV_VERSION, the recipe's file name murv_<version>.bb),
+# VERSION (murv.mk's MURV_VERSION, the recipe's file name murv_<version>.bb
+# with "~" before the pre-release letters),
 # declare the MIT license and the LICENSE file with its checksum (sha256 in
 # murv.hash, md5 in LIC_FILES_CHKSUM), build on the cmake infrastructure and
 # turn the tests off.
@@ -70,9 +71,14 @@ hashes=$(awk '$1 == "sha256" && $3 == "LICENSE" { print $2 }' "$br/murv.hash")
 grep -q '^config BR2_PACKAGE_MURV$' "$br/Config.in" || bad "Config.in defines no BR2_PACKAGE_MURV"
 
 # --- Yocto
+# The package version puts "~" before the pre-release letters (0.1~beta),
+# so that it sorts before the final release.
+pv=$(sed 's/^\([0-9][0-9.]*\)\([A-Za-z]\)/\1~\2/' <<<"$version")
 recipes=$(cd "$yo" && ls murv_*.bb 2>/dev/null | tr '\n' ' ')
-[ "$recipes" = "murv_$version.bb " ] || bad "Yocto recipes [$recipes], VERSION wants murv_$version.bb"
-bb=$yo/murv_$version.bb
+[ "$recipes" = "murv_$pv.bb " ] || bad "Yocto recipes [$recipes], VERSION wants murv_$pv.bb"
+bb=$yo/murv_$pv.bb
+# S stays the default (${UNPACKDIR}/${BP} or ${WORKDIR}/${BP}, by release).
+! grep -Eq '^S *[?:]*=' "$bb" || bad "the recipe sets S"
 bbvar() { sed -n "s/^$1 *= *\"\(.*\)\"$/\1/p" "$bb" 2>/dev/null; }
 [ "$(bbvar LICENSE)" = MIT ] || bad "the recipe's LICENSE is not MIT"
 [ "$(bbvar LIC_FILES_CHKSUM)" = "file://LICENSE;md5=$md5" ] ||

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # tools/release into a scratch directory: exactly the source archive, the
-# board binary and SHA256SUMS, named with the version of VERSION; the sums
-# check; the archive is byte for byte the commit's git archive; the binary is
-# a stripped static ARMv4T executable that answers --version on an ARMv4T
-# core model and runs on the simulated board.
+# board binary, the Debian package and SHA256SUMS, named with the version of
+# VERSION; the sums check; the archive is byte for byte the commit's git
+# archive; the binary is a stripped static ARMv4T executable that answers
+# --version on an ARMv4T core model and runs on the simulated board; the
+# package (version 0.1~beta, sorting before 0.1) holds that binary as
+# /usr/sbin/murv, the gzipped manual page, the completion and a
+# machine-readable copyright file, and lintian finds no error in it.
 #
 #   bash tests/sh/release.sh <build-dir> <murv-path>
 #
 # Runs in the static ARMv4T build (whose configuration found the musl for
 # ARMv4T), like v4t_binary.sh; exits 77 in the others, and in a source tree
-# that is no git checkout.  Needs git, qemu-user, binutils.
+# that is no git checkout.  Needs git, qemu-user, binutils, dpkg, lintian.
 set -u
 
 build=$1
@@ -32,17 +35,21 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 version=$(git -C "$top" show HEAD:VERSION | head -n 1)
 name=murv-$version
+# shellcheck disable=SC2001 # a pattern with groups
+pkgversion=$(sed 's/^\([0-9][0-9.]*\)\([A-Za-z]\)/\1~\2/' <<<"$version")
+deb=murv_${pkgversion}_armel.deb
 dist=$tmp/dist
 if ! MURV_MUSL_V4T=$musl "$top/tools/release" -o "$dist" >"$tmp/release.log" 2>&1; then
   echo "FAIL: tools/release:"; cat "$tmp/release.log"; exit 1
 fi
 
+export LC_ALL=C
 got=$(cd "$dist" && ls -A | tr '\n' ' ')
-[ "$got" = "SHA256SUMS $name-armv4t $name.tar.gz " ] || bad "dist holds [$got]"
+[ "$got" = "SHA256SUMS $name-armv4t $name.tar.gz $deb " ] || bad "dist holds [$got]"
 
-# The sums: both files, and they check.
+# The sums: the three files, and they check.
 listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort | tr '\n' ' ')
-[ "$listed" = "$name-armv4t $name.tar.gz " ] || bad "SHA256SUMS lists [$listed]"
+[ "$listed" = "$name-armv4t $name.tar.gz $deb " ] || bad "SHA256SUMS lists [$listed]"
 (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || bad "SHA256SUMS does not check"
 
 # The archive is the commit's tree, under murv-<version>/.
@@ -73,6 +80,47 @@ rc=$?
 out=$("$top/tools/simboard" --image "$tmp/board.img" --murv "$bin" --emulator "qemu-arm -cpu ti925t" usb irda 2>&1)
 rc=$?
 [ $rc = 0 ] && [ "$out" = $'USB=on\nIRDA=off' ] || bad "the release binary on the simulated board: exit $rc, [$out]"
+
+# The Debian package.
+d=$dist/$deb
+for f in Package:murv Version:$pkgversion Architecture:armel; do
+  got=$(dpkg-deb -f "$d" "${f%%:*}" 2>&1)
+  [ "$got" = "${f#*:}" ] || bad "$deb: ${f%%:*} is [$got], not ${f#*:}"
+done
+[ -z "$(dpkg-deb -f "$d" Depends Pre-Depends 2>&1)" ] || bad "$deb depends on something"
+# A pre-release sorts before the final release: 0.1~beta < 0.1 < 0.1.1.
+final=${version%%[A-Za-z~]*}
+dpkg --compare-versions "$pkgversion" lt "$final" || bad "dpkg sorts $pkgversion after $final"
+files=$(dpkg-deb -c "$d" | awk '$1 !~ /^d/ { print $1, $6 }')
+want='-rwxr-xr-x ./usr/sbin/murv
+-rw-r--r-- ./usr/share/bash-completion/completions/murv
+-rw-r--r-- ./usr/share/doc/murv/changelog.gz
+-rw-r--r-- ./usr/share/doc/murv/copyright
+-rw-r--r-- ./usr/share/lintian/overrides/murv
+-rw-r--r-- ./usr/share/man/man8/murv.8.gz'
+[ "$files" = "$want" ] || bad "$deb holds:"$'\n'"$files"
+owners=$(dpkg-deb -c "$d" | awk '{ print $2 }' | sort -u)
+[ "$owners" = root/root ] || bad "$deb: files owned by [$owners]"
+x=$tmp/deb
+dpkg-deb -x "$d" "$x"
+cmp -s "$x/usr/sbin/murv" "$bin" || bad "$deb: usr/sbin/murv is not $name-armv4t"
+out=$(qemu-arm -cpu ti925t "$x/usr/sbin/murv" --version 2>&1)
+[ "$out" = "murv $version" ] || bad "$deb: usr/sbin/murv --version on ti925t: [$out]"
+th=$(gzip -dc "$x/usr/share/man/man8/murv.8.gz" | grep '^\.TH ')
+[[ $th == ".TH MURV 8 "*" \"murv $version\" "* ]] || bad "$deb: the manual page's title line is [$th]"
+cmp -s "$x/usr/share/bash-completion/completions/murv" "$top/completion/murv" || bad "$deb: the completion differs"
+c=$x/usr/share/doc/murv/copyright
+{ [ "$(head -n 1 "$c")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] &&
+  grep -qx 'License: Expat' "$c" &&
+  grep -qx ' THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR' "$c"; } ||
+  bad "$deb: copyright is not in the machine-readable format with the license text"
+if command -v lintian >/dev/null; then
+  if ! lint=$(lintian --fail-on error "$d" 2>&1); then
+    bad "lintian $deb:"$'\n'"$lint"
+  fi
+else
+  bad "no lintian (Debian: lintian)"
+fi
 
 # dist/ is no part of the tree.
 git -C "$top" check-ignore -q dist/x || bad "dist/ is not ignored by git"

@@ -7,19 +7,23 @@
 # SPDX-License-Identifier: MIT
 
 MURV_VERSION = 0.1beta
-# The release archive that murv's tools/release writes to dist/.  murv has
-# no public download site: by default the archive is taken from this
-# package's own directory (copy it next to this file); set MURV_SITE to
-# where your releases are served instead, or MURV_OVERRIDE_SRCDIR in
-# local.mk to build a checkout.
-MURV_SOURCE = murv-$(MURV_VERSION).tar.gz
-MURV_SITE = file://$(MURV_PKGDIR)
+# The release archive murv-$(MURV_VERSION).tar.gz that murv's tools/release
+# writes to dist/.  murv has no public download site: by default the archive
+# is taken from this package's own directory (copy it next to this file).
+# The path must be absolute: the download runs in a directory of its own,
+# and an in-tree package's directory is the relative package/murv/.  Set
+# MURV_SITE to where your releases are served instead, or
+# MURV_OVERRIDE_SRCDIR in local.mk to build a checkout.
+MURV_SITE = file://$(abspath $(MURV_PKGDIR))
 # The archive's own hash is in the release's SHA256SUMS; add its line to
 # murv.hash to pin the package to that one archive.
-BR_NO_CHECK_HASH_FOR += $(MURV_SOURCE)
+BR_NO_CHECK_HASH_FOR += murv-$(MURV_VERSION).tar.gz
 MURV_LICENSE = MIT
 MURV_LICENSE_FILES = LICENSE
 MURV_INSTALL_STAGING = YES
+# Built in a directory of its own: in the source tree the program murv
+# would be linked onto the source folder murv/.
+MURV_SUPPORTS_IN_SOURCE_BUILD = NO
 # No tests on the target: nothing of them is configured, and GoogleTest is
 # not needed.  Warnings stay warnings (MURV_WERROR is off by default).
 MURV_CONF_OPTS = -DBUILD_TESTING=OFF

@@ -53,6 +53,45 @@ HELP+=$'as used in the Cirrus EP930x user manual. It is urged that this program\
 HELP+=$'be used in conjunctionwith the processor user manual - available from\n'
 HELP+=$'Cirrus web site.\n'
 
+# --help: the GNU-style text, all of it on stdout, nothing on stderr.
+LONGHELP=$'Usage: murv [OPTION]... [COMMAND]...\n'
+LONGHELP+=$'Show and change the power switches and PLL clocks of the QV5810 board\n'
+LONGHELP+=$'(Cirrus EP9301) through /dev/mem.  A dry run unless writing is enabled.\n'
+LONGHELP+=$'\n'
+LONGHELP+=$'  -o, -output FILE  append the report to FILE instead of standard output\n'
+LONGHELP+=$'  -i, -input FILE   run the command script in FILE ("-" or none: standard\n'
+LONGHELP+=$'                    input)\n'
+LONGHELP+=$'  -w                enable writing (as the command write=on does)\n'
+LONGHELP+=$'  -v                verbose banner on standard error\n'
+LONGHELP+=$'  -d                trace the dispatcher and script reader on standard error\n'
+LONGHELP+=$'  -h                the short usage text (exit status 255)\n'
+LONGHELP+=$'      --help        display this help and exit\n'
+LONGHELP+=$'      --version     output version information and exit\n'
+LONGHELP+=$'Letters combine (-dvw); options end at the first argument that does not\n'
+LONGHELP+=$'begin with "-".\n'
+LONGHELP+=$'\n'
+LONGHELP+=$'Commands, name[.field][=value] (names ignore case):\n'
+LONGHELP+=$'  ethernet[=on|off]    the Ethernet PHY power line\n'
+LONGHELP+=$'  usb[=on|off]         the USB host clock\n'
+LONGHELP+=$'  irda[=on|off]        the IrDA clock\n'
+LONGHELP+=$'  uart[=on|off]        the UART baud clock (on: up to 460K baud, off: 230K)\n'
+LONGHELP+=$'  dma                  the DMA channel clocks (read only)\n'
+LONGHELP+=$'  chipid               the chip id and revision (read only)\n'
+LONGHELP+=$'  clkset1[.field][=n]  PLL1, Fclk, Hclk, Pclk; clkset1.write writes it now\n'
+LONGHELP+=$'  clkset2[.field][=n]  PLL2 and the USB clock; clkset2.write writes it now\n'
+LONGHELP+=$'  write[=on|off]       show or switch the write mode\n'
+LONGHELP+=$'With no command and no script, murv shows every register it knows.\n'
+LONGHELP+=$'\n'
+LONGHELP+=$'Examples:\n'
+LONGHELP+=$'  murv -w clkset1.pll1_ps=2     set the PLL1 output divider to 4 and write\n'
+LONGHELP+=$'  murv -o saved.txt             append the whole status to saved.txt\n'
+LONGHELP+=$'  murv -w -i saved.txt          restore the switches and clkset1 from it\n'
+LONGHELP+=$'\n'
+LONGHELP+=$'Exit status: 0 on success; 255 after -h; otherwise the error number of\n'
+LONGHELP+=$'what failed (22: a bad option or value, 38: an unknown command word).\n'
+LONGHELP+=$'\n'
+LONGHELP+=$'Full documentation: murv(8), "man 8 murv".\n'
+
 # The verbose lines of main, after the options and after the mapping.
 BANNER=$'# murv version 0.1beta\n# Output File is "stdout"\n'
 MAPPED=$'# GPIO pointers initialised \n# SysCon pointers initialised \n'
@@ -199,13 +238,15 @@ t '-vi: context -i'                 '-vi s'  "$HELP"  "$E_EINVAL"$'-i\n'"$VERSIO
 t '-q -h: q fails first'            '-q -h'  "$HELP"  "$E_EINVAL"$'-q\n'"$VERSION"  22
 
 # The two long options, recognised only as whole option arguments: --help
-# is help with exit status 0, --version one line on standard output.  Both
-# end the program before anything is opened or mapped.
+# the long help text on standard output with exit status 0, --version one
+# line on standard output.  Both end the program before anything is opened
+# or mapped.
 MURV_V=$'murv 0.1beta\n'
-t '--help'                          '--help'  "$HELP"  "$VERSION"  0
-t '--help needs no /dev/mem'        '--help'  "$HELP"  "$VERSION"  0  sim='--no-mem'
-t '-w --help'                       '-w --help usb=off'  "$HELP"  "$VERSION"  0
-t '--help ends the options'         '--help -z'  "$HELP"  "$VERSION"  0
+t '--help'                          '--help'  "$LONGHELP"  ''  0
+t '--help needs no /dev/mem'        '--help'  "$LONGHELP"  ''  0  sim='--no-mem'
+t '-w --help'                       '-w --help usb=off'  "$LONGHELP"  ''  0
+t '--help ends the options'         '--help -z'  "$LONGHELP"  ''  0
+t '-v --help: no banner'            '-v --help'  "$LONGHELP"  ''  0
 t '--version'                       '--version'  "$MURV_V"  ''  0
 t '--version needs no /dev/mem'     '--version'  "$MURV_V"  ''  0  sim='--no-mem'
 t '-v --version: no banner'         '-v --version'  "$MURV_V"  ''  0
@@ -214,8 +255,7 @@ t '--version creates no report file' '-o rep --version'  "$MURV_V"  ''  0  nofil
 t '--version, then -h: not reached' '--version -h'  "$MURV_V"  ''  0
 t '-h, then --version: not reached' '-h --version'  "$HELP"  "$VERSION"  255
 t 'started as qv: --version'        '--version'  $'qv 0.1beta\n'  ''  0  sim='--name qv'
-t 'started as qv: --help'           '--help'  "${HELP/Usage:   murv/Usage:   qv}" \
-    $'# qv version 0.1beta\n'  0  sim='--name qv'
+t 'started as qv: --help'           '--help'  "$LONGHELP"  ''  0  sim='--name qv'
 # Anything else beginning with "--" is still the letter "-".
 t '--helpx: context --'             '--helpx'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22
 t '--hel: context --'               '--hel'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22

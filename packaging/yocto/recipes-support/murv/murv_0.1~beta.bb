@@ -8,11 +8,15 @@ SECTION = "console/utils"
 LICENSE = "MIT"
 LIC_FILES_CHKSUM = "file://LICENSE;md5=62a7c2bf00044019c9ed07ca900362b7"
 
-# The release archive of murv's tools/release (dist/murv-${PV}.tar.gz),
-# kept in files/ beside this recipe; or point SRC_URI at your own server
-# (with its sha256sum from the release's SHA256SUMS) or at the git tree.
-SRC_URI = "file://murv-${PV}.tar.gz"
-S = "${WORKDIR}/murv-${PV}"
+# The package version is the release's with a "~" before the pre-release
+# letters ("0.1~beta" of "0.1beta"), so that it sorts before the final
+# release "0.1".  The release archive of murv's tools/release
+# (dist/murv-0.1beta.tar.gz, top folder murv-0.1beta/), kept in files/
+# beside this recipe, unpacks into the default S, ${BP}.  Or point SRC_URI
+# at your own server (with its sha256sum from the release's SHA256SUMS) or
+# at the git tree (see packaging/README.md).
+MURV_RELEASE = "${@d.getVar('PV').replace('~', '')}"
+SRC_URI = "file://murv-${MURV_RELEASE}.tar.gz;striplevel=1;subdir=${BP}"
 
 # Only the EP930x has these registers.
 COMPATIBLE_HOST = "arm.*-linux.*"

@@ -1,0 +1,230 @@
+# SPDX-License-Identifier: MIT
+# The Buildroot package of packaging/buildroot, built by the real Buildroot
+# the way packaging/README.md tells a user: the package copied into the
+# tree's package/ and sourced from package/Config.in, the release archive
+# beside murv.mk.  Then
+#   make murv               configures, builds and installs it for an ARM920T
+#                           target with Debian's arm-linux-gnueabi compiler
+#                           (as a custom external toolchain), and the target's
+#                           usr/sbin/murv answers --version under
+#                           qemu-arm -cpu arm926 (Debian's armel C library is
+#                           built for ARMv5TE);
+#   make murv-legal-info    finds the MIT license file with its hash;
+#   utils/check-package     has nothing to say about the package.
+#
+#   MURV_BUILDROOT=<tree or snapshot .tar.xz> bash tests/sh/buildroot.sh [<build-dir>]
+#
+# Without MURV_BUILDROOT it skips (exit 77).  A snapshot archive is unpacked
+# once into ~/.cache/murv-packagers/<its sha256>/; the work tree, the output
+# directory with the host tools (host-tar and host-pkgconf, from Debian's
+# source packages: Buildroot would download them) and the wrapped toolchain
+# are kept there too, and only the package is rebuilt.  Needs cpio, rsync,
+# python3-magic, flake8, dpkg-dev (apt-get source), g++-arm-linux-gnueabi,
+# qemu-user and a way to Debian's source packages the first time.
+set -u
+
+top=$(cd "$(dirname "$0")/../.." && pwd)
+# Slow: from ctest (a build directory as the argument) in the host build
+# only; tools/check runs it once, in a step of its own, without one.
+if [ $# -ge 1 ] && [ -f "$1/CMakeCache.txt" ] &&
+  grep -Eq '^(CMAKE_TOOLCHAIN_FILE:|MURV_SANITIZE:BOOL=ON)' "$1/CMakeCache.txt"; then
+  echo "SKIP: runs in the host build only"
+  exit 77
+fi
+src=${MURV_BUILDROOT:-}
+if [ -z "$src" ]; then
+  echo "SKIP: MURV_BUILDROOT names no Buildroot tree or snapshot archive"
+  exit 77
+fi
+[ -e "$src" ] || { echo "FAIL: MURV_BUILDROOT=$src does not exist"; exit 1; }
+jobs=${MURV_JOBS:-4}
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+die() { echo "FAIL: $*"; exit 1; }
+
+# --- The tree and the cache, one user at a time.
+if [ -d "$src" ]; then
+  key=$(cd "$src" && pwd | sha256sum | cut -c1-16)
+else
+  key=$(sha256sum "$src" | cut -c1-16)
+fi
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/murv-packagers/$key
+mkdir -p "$cache"
+exec 9>"$cache/lock"
+flock 9
+if [ -d "$src" ]; then
+  tree=$(cd "$src" && pwd)
+else
+  tree=$cache/buildroot
+  if [ ! -f "$tree/Makefile" ]; then
+    rm -rf "$cache/unpack"
+    mkdir -p "$cache/unpack"
+    tar -xJf "$src" -C "$cache/unpack" || die "cannot unpack $src"
+    mv "$cache/unpack/buildroot" "$tree" || die "$src holds no buildroot/"
+    rm -rf "$cache/unpack"
+  fi
+fi
+{ [ -f "$tree/Makefile" ] && [ -d "$tree/package" ]; } || die "$tree is no Buildroot tree"
+
+# The user's tree: a copy of the pristine one, the package put in by hand.
+work=$cache/work
+out=$work/output
+rsync -a --delete --exclude=/package/murv --exclude=/output --exclude=/local.mk --exclude="/.config*" --exclude=/..config.tmp "$tree/" "$work/" || die "cannot copy $tree"
+rm -rf "$work/package/murv"
+cp -r "$top/packaging/buildroot/murv" "$work/package/murv"
+sed -i '/^menu "Hardware handling"/a\	source "package/murv/Config.in"' "$work/package/Config.in"
+grep -q 'source "package/murv/Config.in"' "$work/package/Config.in" || die "no Hardware handling menu in package/Config.in"
+
+# The release archive, as tools/release makes it (git archive of the
+# commit under murv-<version>/), of the tree as it is now.
+version=$(head -n 1 "$top/VERSION")
+name=murv-$version
+if git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
+  commit=$(git -C "$top" stash create 2>/dev/null)
+  git -C "$top" archive --format=tar --prefix="$name/" "${commit:-HEAD}" | gzip -n >"$work/package/murv/$name.tar.gz"
+else
+  tar -czf "$work/package/murv/$name.tar.gz" -C "$top/.." --transform="s|^${top##*/}|$name|" \
+    --exclude='build*' --exclude=dist "${top##*/}"
+fi || die "cannot make $name.tar.gz"
+
+# --- Debian's cross compiler as a custom external toolchain.  Buildroot
+# refuses a compiler configured --with-sysroot=/: the wrappers give it a
+# sysroot of its own, a copy of /usr/arm-linux-gnueabi.
+tc=$cache/toolchain
+if [ ! -x "$tc/bin/arm-linux-gnueabi-gcc" ]; then
+  rm -rf "$tc"
+  mkdir -p "$tc/bin" "$tc/sysroot"
+  cp -a /usr/arm-linux-gnueabi/. "$tc/sysroot/" || die "no /usr/arm-linux-gnueabi (g++-arm-linux-gnueabi)"
+  # Buildroot looks for the kernel headers under usr/include.
+  mkdir -p "$tc/sysroot/usr"
+  cp -a "$tc/sysroot/include" "$tc/sysroot/usr/include"
+  for f in "$tc"/sysroot/lib/*.so; do
+    grep -q 'GNU ld script' "$f" 2>/dev/null && sed -i 's|/usr/arm-linux-gnueabi/lib/||g' "$f"
+  done
+  for t in /usr/bin/arm-linux-gnueabi-*; do
+    case ${t##*-} in gcc | g++ | cpp) ;; *) ln -s "$t" "$tc/bin/${t##*/}" ;; esac
+  done
+  for t in gcc g++ cpp; do
+    cat >"$tc/bin/arm-linux-gnueabi-$t" <<EOF
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Debian's arm-linux-gnueabi-$t with a sysroot of its own.
+sysroot=$tc/sysroot
+for a; do
+  case \$a in --sysroot=*) sysroot=\${a#--sysroot=} ;; esac
+done
+for a; do
+  if [ "\$a" = -v ]; then
+    /usr/bin/arm-linux-gnueabi-$t --sysroot="\$sysroot" -B"\$sysroot/lib/" "\$@" 2>&1 |
+      sed "s|--with-sysroot=/ |--with-sysroot=$tc/sysroot |" >&2
+    exit 0
+  fi
+done
+exec /usr/bin/arm-linux-gnueabi-$t --sysroot="\$sysroot" -B"\$sysroot/lib/" "\$@"
+EOF
+    chmod +x "$tc/bin/arm-linux-gnueabi-$t"
+  done
+fi
+
+# --- host-tar and host-pkgconf from Debian's source packages, through a
+# private apt configuration (the system's sources stay as they are).
+debsrc=$cache/debsrc
+if [ ! -f "$debsrc/done" ]; then
+  rm -rf "$debsrc"
+  mkdir -p "$debsrc/etc/sources.list.d" "$debsrc/lists/partial" "$debsrc/archives/partial" "$debsrc/src"
+  cat >"$debsrc/etc/sources.list.d/src.sources" <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$debsrc/etc/sources.list.d"
+    -o Dir::State::Lists="$debsrc/lists" -o Dir::Cache::Archives="$debsrc/archives"
+    -o APT::Sandbox::User=root -q)
+  { apt-get "${apt_opts[@]}" update && (cd "$debsrc/src" && apt-get "${apt_opts[@]}" source tar pkgconf); } \
+    >"$debsrc/log" 2>&1 || die "apt-get source tar pkgconf:"$'\n'"$(tail -n 5 "$debsrc/log")"
+  touch "$debsrc/done"
+fi
+tarsrc=$(find "$debsrc/src" -maxdepth 1 -type d -name 'tar-*' | head -n 1)
+pkgconfsrc=$(find "$debsrc/src" -maxdepth 1 -type d -name 'pkgconf-*' | head -n 1)
+{ [ -n "$tarsrc" ] && [ -n "$pkgconfsrc" ]; } || die "no unpacked tar or pkgconf source in $debsrc/src"
+cat >"$work/local.mk" <<EOF
+HOST_TAR_OVERRIDE_SRCDIR = $tarsrc
+HOST_PKGCONF_OVERRIDE_SRCDIR = $pkgconfsrc
+EOF
+
+# --- The configuration: the board's core, no init, no shell, no image.
+cat >"$cache/murv_defconfig" <<EOF
+BR2_arm=y
+BR2_arm920t=y
+BR2_DL_DIR="$cache/dl"
+BR2_JLEVEL=$jobs
+BR2_TOOLCHAIN_EXTERNAL=y
+BR2_TOOLCHAIN_EXTERNAL_CUSTOM=y
+BR2_TOOLCHAIN_EXTERNAL_PREINSTALLED=y
+BR2_TOOLCHAIN_EXTERNAL_PATH="$tc"
+BR2_TOOLCHAIN_EXTERNAL_CUSTOM_PREFIX="arm-linux-gnueabi"
+BR2_TOOLCHAIN_EXTERNAL_GCC_12=y
+BR2_TOOLCHAIN_EXTERNAL_HEADERS_6_1=y
+BR2_TOOLCHAIN_EXTERNAL_CUSTOM_GLIBC=y
+# BR2_TOOLCHAIN_EXTERNAL_INET_RPC is not set
+BR2_TOOLCHAIN_EXTERNAL_CXX=y
+BR2_TOOLCHAIN_EXTERNAL_OPENMP=y
+BR2_INIT_NONE=y
+BR2_SYSTEM_BIN_SH_NONE=y
+# BR2_PACKAGE_BUSYBOX is not set
+# BR2_TARGET_ROOTFS_TAR is not set
+BR2_PACKAGE_MURV=y
+EOF
+export FORCE_UNSAFE_CONFIGURE=1   # tar's configure, as root
+mk() { make -C "$work" "$@"; }
+log=$cache/make.log
+mk BR2_DEFCONFIG="$cache/murv_defconfig" defconfig >"$log" 2>&1 || die "defconfig:"$'\n'"$(tail -n 20 "$log")"
+grep -qx 'BR2_PACKAGE_MURV=y' "$work/.config" || die "BR2_PACKAGE_MURV is not in the configuration"
+
+# --- make murv, from scratch for the package.
+mk murv-dirclean >>"$log" 2>&1
+rm -rf "$cache/dl/murv"
+if ! mk murv >>"$log" 2>&1; then
+  bad "make murv:"$'\n'"$(grep -E 'error|Error|cannot|No such' "$log" | tail -n 15)"$'\n'"$(tail -n 15 "$log")"
+else
+  bin=$out/target/usr/sbin/murv
+  m=$(readelf -hA "$bin" 2>&1)
+  grep -q '^ *Machine: *ARM$' <<<"$m" || bad "target/usr/sbin/murv is not an ARM program"
+  # murv's own code for the ARM920T (the C library's start files are ARMv5TE).
+  o=$out/build/murv-$version/buildroot-build/CMakeFiles/murv.dir/murv/main.cpp.o
+  readelf -A "$o" 2>&1 | grep -q '^ *Tag_CPU_arch: *v4T$' || bad "murv/main.cpp was not compiled for ARMv4T"
+  got=$(qemu-arm -cpu arm926 -L "$out/target" "$bin" --version 2>&1)
+  [ "$got" = "murv $version" ] || bad "target's murv --version under qemu-arm -cpu arm926: [$got]"
+  # Still there: target-finalize, which would remove both, has not run.
+  for f in usr/share/man/man8/murv.8 usr/share/bash-completion/completions/murv; do
+    [ -f "$out/target/$f" ] || bad "target has no $f after make murv"
+  done
+  for f in usr/include/qv5810io/qv5810io.h usr/lib/libqv5810io.a usr/lib/pkgconfig/qv5810io.pc \
+    usr/lib/cmake/qv5810io/qv5810ioConfig.cmake; do
+    [ -f "$out/host/arm-buildroot-linux-gnueabi/sysroot/$f" ] || bad "staging has no $f"
+  done
+  # Built out of the source tree (the program murv and the folder murv/
+  # would collide in it).
+  [ -d "$out/build/murv-$version/buildroot-build" ] || bad "murv was not built in buildroot-build/"
+fi
+
+# --- make murv-legal-info (into an empty legal-info/: it adds to one)
+rm -rf "$out/legal-info"
+if ! mk murv-legal-info >>"$log" 2>&1; then
+  bad "make murv-legal-info:"$'\n'"$(tail -n 15 "$log")"
+else
+  lic=$out/legal-info/licenses/murv-$version/LICENSE
+  cmp -s "$lic" "$top/LICENSE" || bad "legal-info holds no copy of LICENSE at ${lic#"$out"/}"
+  { [ "$(grep -c '^"murv",' "$out/legal-info/manifest.csv")" = 1 ] &&
+    grep -q "^\"murv\",\"$version\",\"MIT\",\"LICENSE\",\"$name.tar.gz\"," "$out/legal-info/manifest.csv"; } ||
+    bad "legal-info/manifest.csv: [$(grep '^"murv"' "$out/legal-info/manifest.csv")]"
+fi
+
+# --- utils/check-package, with Debian's python (python3-magic, flake8).
+got=$(cd "$work" && /usr/bin/python3 utils/check-package package/murv/* 2>&1)
+[ "$(tail -n 1 <<<"$got")" = "0 warnings generated" ] || bad "utils/check-package:"$'\n'"$got"
+
+[ $fail = 0 ] && echo "buildroot: ok (make murv, murv-legal-info, check-package in ${tree##*/})"
+exit $fail
