@@ -115,7 +115,9 @@ int docmd(char *item)
     return rc;
 }
 
-void lockhint(void)
+// Cold: an error path, built for size (with the other two such hint and
+// error printers, 284 bytes less of the board binary).
+__attribute__((cold)) void lockhint(void)
 {
     rline(STDERR_FILENO)
         .text("[").text(sys)

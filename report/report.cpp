@@ -306,7 +306,9 @@ void hintrange(const char *what, size_t n, int lo, int hi)
 
 void nohint(void) { pending.what = nullptr; }
 
-void puthint(void)
+// Cold: an error path, built for size (with the other two such hint and
+// error printers, 284 bytes less of the board binary).
+__attribute__((cold)) void puthint(void)
 {
     if (!pending.what)
         return;
