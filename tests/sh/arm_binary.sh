@@ -56,8 +56,10 @@ for t in qv5810io murvreport scsubs murvcmd murvscript murv; do
   done
 done
 
-# The glibc build: a dynamic loader, libc.so.6 alone, and at most 32 KiB
-# once stripped.
+# The glibc build: a dynamic loader, libc.so.6 alone, and at most 40 KiB
+# once stripped (about 34 KiB with the usage texts, hints, lock wait and
+# compare-and-store; anything of libstdc++ or a static C library would add
+# far more).
 if readelf -lW "$murv" | grep -q '^ *INTERP '; then
   [ "$needed" = libc.so.6 ] || bad "murv needs '$needed', not exactly libc.so.6"
   strip=arm-linux-gnueabi-strip
@@ -66,7 +68,7 @@ if readelf -lW "$murv" | grep -q '^ *INTERP '; then
     trap 'rm -f "$tmp"' EXIT
     $strip -o "$tmp" "$murv"
     size=$(stat -c %s "$tmp")
-    [ "$size" -le 32768 ] || bad "stripped murv is $size bytes, more than 32768"
+    [ "$size" -le 40960 ] || bad "stripped murv is $size bytes, more than 40960"
   else
     bad "$strip not found"
   fi
