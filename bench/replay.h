@@ -13,7 +13,7 @@
 struct replay {
     char *report;   // the report's bytes
     size_t bytes;
-    size_t *len;    // one entry per write() of murv's run
+    size_t *len;   // one entry per write() of murv's run
     size_t count;
 };
 

@@ -19,7 +19,7 @@
 namespace {
 int scriptfd = -1;
 char scriptname[64];
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -29,8 +29,8 @@
 
 namespace {
 
-int msgfd = -1;    // what getint wrote to standard error
-int realerr = -1;  // standard error itself, for findings and sanitizer reports
+int msgfd = -1;     // what getint wrote to standard error
+int realerr = -1;   // standard error itself, for findings and sanitizer reports
 
 void finding(const char *text, const char *what, long long a, long long b)
 {
@@ -42,10 +42,10 @@ bool ws(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int digit(char c, int base)
 {
-    int d = c >= '0' && c <= '9' ? c - '0'
+    int d = c >= '0' && c <= '9'   ? c - '0'
             : c >= 'a' && c <= 'z' ? c - 'a' + 10
             : c >= 'A' && c <= 'Z' ? c - 'A' + 10
-            : 99;
+                                   : 99;
     return d < base ? d : -1;
 }
 
@@ -111,7 +111,7 @@ bool model(const char *t, uint32_t *bits)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

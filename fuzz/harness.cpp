@@ -18,11 +18,11 @@
 
 namespace {
 
-FILE *diag;                  // the real standard error
-uint8_t *gpio, *sysc;        // the two mapped register pages
+FILE *diag;             // the real standard error
+uint8_t *gpio, *sysc;   // the two mapped register pages
 size_t pagesz;
 std::vector<uint8_t> snap_gpio, snap_sysc;
-int reportfd = -1;           // what fout received, one input's worth
+int reportfd = -1;   // what fout received, one input's worth
 expectation *expected;
 
 // Register offsets inside their pages.
@@ -210,10 +210,7 @@ uint8_t allowedbits(bool syscon, size_t off, const split &s, int dummy0)
     }
 }
 
-void snapshot(std::vector<uint8_t> &to, const uint8_t *page)
-{
-    to.assign(page, page + pagesz);
-}
+void snapshot(std::vector<uint8_t> &to, const uint8_t *page) { to.assign(page, page + pagesz); }
 
 // Checks the pages against the last snapshot, allowing the bits that the
 // item may change (no item: none).
@@ -237,12 +234,12 @@ void checkpages(const char *what, const split *s, int dummy0)
     // A commit writes the working value, nothing else.
     if (get32(sysc + kClkset1) != get32(snap_sysc.data() + kClkset1) &&
         get32(sysc + kClkset1) != clkset1)
-        fail("%s: clkset1 written as 0x%08x, working value 0x%08x", what,
-             get32(sysc + kClkset1), clkset1);
+        fail("%s: clkset1 written as 0x%08x, working value 0x%08x", what, get32(sysc + kClkset1),
+             clkset1);
     if (get32(sysc + kClkset2) != get32(snap_sysc.data() + kClkset2) &&
         get32(sysc + kClkset2) != clkset2)
-        fail("%s: clkset2 written as 0x%08x, working value 0x%08x", what,
-             get32(sysc + kClkset2), clkset2);
+        fail("%s: clkset2 written as 0x%08x, working value 0x%08x", what, get32(sysc + kClkset2),
+             clkset2);
 }
 
 size_t reportsize()
@@ -289,7 +286,7 @@ int switchbit(word kw)
     }
 }
 
-}  // namespace
+}   // namespace
 
 void fail(const char *fmt, ...)
 {
@@ -544,8 +541,7 @@ int docmd(char *item)
         if (expected->failed_rc != 0)
             fail("item [%s] handed over after a failing item", item);
         if (k >= expected->items.size())
-            fail("item %zu [%s] handed over; the line holds only %zu", k, item,
-                 expected->items.size());
+            fail("item %zu [%s] handed over; the line holds only %zu", k, item, expected->items.size());
         if (before != expected->items[k])
             fail("item %zu is [%s], expected [%s]", k, item, expected->items[k].c_str());
         if (expected->at[k] && item != expected->at[k])

@@ -21,7 +21,7 @@
 // Board state set before each input.  Bytes after the line (the
 // configuration tail of fuzz_cmdline) override these in order.
 struct boardcfg {
-    uint8_t flags = 0;   // bit 0: start with writing enabled; bit 1: debug trace
+    uint8_t flags = 0;                     // bit 0: start with writing enabled; bit 1: debug trace
     uint32_t pwrcnt = sim::PWRCNT_RESET;   // the fresh simulated board
     uint32_t clkset1 = sim::CLKSET1_RESET;
     uint32_t clkset2 = sim::CLKSET2_RESET;

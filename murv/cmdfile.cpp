@@ -75,8 +75,8 @@ int scriptisreport(const char *name, int fd)
 {
     struct stat sst, rst;
     int got = fd >= 0 ? fstat(fd, &sst) : strcmp(name, "-") == 0 ? fstat(0, &sst) : stat(name, &sst);
-    if (got != 0 || !S_ISREG(sst.st_mode) || fstat(fout.fd, &rst) != 0 ||
-        !S_ISREG(rst.st_mode) || sst.st_dev != rst.st_dev || sst.st_ino != rst.st_ino)
+    if (got != 0 || !S_ISREG(sst.st_mode) || fstat(fout.fd, &rst) != 0 || !S_ISREG(rst.st_mode) ||
+        sst.st_dev != rst.st_dev || sst.st_ino != rst.st_ino)
         return 0;
     static const char why[] = ": the script is also the report";
     static char context[PATH_MAX + sizeof why];

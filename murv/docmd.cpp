@@ -13,21 +13,17 @@ namespace {
 struct keyword {
     const char *word;
     size_t len;
-    size_t shortest;     // fewest characters that still select it
+    size_t shortest;   // fewest characters that still select it
     int (*cmd)(const char *value);
     int (*fieldcmd)(const char *field, const char *value);   // takes a field
 };
 
 // Tested in this order; the first match wins.
 const keyword keywords[] = {
-    {"ethernet", 8, 5, doether, nullptr},
-    {"usb", 3, 3, dousb, nullptr},
-    {"dma", 3, 3, dodma, nullptr},
-    {"irda", 4, 4, doirda, nullptr},
-    {"uart", 4, 4, douart, nullptr},
-    {"chipid", 6, 6, dochipid, nullptr},
-    {"clkset1", 7, 7, nullptr, doclkset1},
-    {"clkset2", 7, 7, nullptr, doclkset2},
+    {"ethernet", 8, 5, doether, nullptr},  {"usb", 3, 3, dousb, nullptr},
+    {"dma", 3, 3, dodma, nullptr},         {"irda", 4, 4, doirda, nullptr},
+    {"uart", 4, 4, douart, nullptr},       {"chipid", 6, 6, dochipid, nullptr},
+    {"clkset1", 7, 7, nullptr, doclkset1}, {"clkset2", 7, 7, nullptr, doclkset2},
     {"write", 5, 5, dowrite, nullptr},
 };
 
@@ -39,7 +35,7 @@ const keyword *lookup(const char *name, size_t n)
     return nullptr;
 }
 
-}  // namespace
+}   // namespace
 
 int docmd(char *item)
 {
@@ -72,11 +68,16 @@ int docmd(char *item)
 
     if (debug)
         rline(STDERR_FILENO)
-            .text("cmd:").text(item)
-            .text("  n=").dec((int)n)
-            .text("  p=").text(name)
-            .text("  p2=").text(fieldtext)
-            .text("  s=").text(value)
+            .text("cmd:")
+            .text(item)
+            .text("  n=")
+            .dec((int)n)
+            .text("  p=")
+            .text(name)
+            .text("  p2=")
+            .text(fieldtext)
+            .text("  s=")
+            .text(value)
             .text("\n")
             .put();
 
@@ -120,7 +121,8 @@ int docmd(char *item)
 __attribute__((cold)) void lockhint(void)
 {
     rline(STDERR_FILENO)
-        .text("[").text(sys)
+        .text("[")
+        .text(sys)
         .text("] another program holds the lock on /dev/mem: nothing was written\n")
         .put();
 }

@@ -2,7 +2,6 @@
 // The usage text and the status-all mode.
 #include "murv/murv.h"
 
-
 #include "scsubs/scsubs.h"
 
 int help(int code)
@@ -12,7 +11,9 @@ int help(int code)
     int werr = rline(STDOUT_FILENO)
                    .text("\nmurv - command line program to turn on/off parts of the QV5810/EP9301\n"
                          "       and to alter things like the CPU freq.\n\n")
-                   .text("Usage:   ").text(sys).text(" [-v] [-w] [-i file] [-o file] [commands]\n\n")
+                   .text("Usage:   ")
+                   .text(sys)
+                   .text(" [-v] [-w] [-i file] [-o file] [commands]\n\n")
                    .text(" -v    verbose flag\n"
                          " -w    commit changes specified in commands\n\n"
                          "This program is dangerous! It can change many system registers\n"

@@ -3,7 +3,6 @@
 #ifndef MURV_H
 #define MURV_H
 
-
 #include "murv/version.h"
 #include "report/lines.h"
 #include "report/report.h"

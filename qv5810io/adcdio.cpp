@@ -192,4 +192,4 @@ int setddrline(unsigned line, int value)
     return value;
 }
 
-}  // extern "C"
+}   // extern "C"

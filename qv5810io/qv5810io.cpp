@@ -39,11 +39,11 @@ int qv_mappage(uint32_t phys, volatile uint8_t **page)
     // One page covers each block's registers; the file offset is the
     // physical address.  off_t is 64 bits even on 32-bit ARM (large-file
     // build), so pages above 2 GiB map correctly.
-    void *p = mmap(nullptr, (size_t)getpagesize(), PROT_READ | PROT_WRITE,
-                   MAP_SHARED, iofd, (off_t)phys);
+    void *p = mmap(nullptr, (size_t)getpagesize(), PROT_READ | PROT_WRITE, MAP_SHARED, iofd,
+                   (off_t)phys);
     if (p == MAP_FAILED)
         return errno;
-    if (p == nullptr)       // never hand out a page at address 0
+    if (p == nullptr)   // never hand out a page at address 0
         return EFAULT;
     *page = static_cast<volatile uint8_t *>(p);
     return 0;
@@ -266,4 +266,4 @@ int setuartbaudhilo(int value) { return setwiobit(pwrcntp, 29, value); }
 int getirdapwr(void) { return getwiobit(pwrcntp, 31); }
 int setirdapwr(int value) { return setwiobit(pwrcntp, 31, value); }
 
-}  // extern "C"
+}   // extern "C"

@@ -35,9 +35,9 @@ extern volatile uint32_t *syscfgp;    /* 0x9C syscfg */
 
 /* GPIO page, physical 0x80840000. */
 #define QV_GPIO_BASE 0x80840000u
-extern volatile uint8_t *gpiopage;    /* base of the page */
-extern volatile uint8_t *porth_byte;  /* 0x40 port H data */
-extern volatile uint8_t *porth_ddr;   /* 0x44 port H direction, 1 = output */
+extern volatile uint8_t *gpiopage;   /* base of the page */
+extern volatile uint8_t *porth_byte; /* 0x40 port H data */
+extern volatile uint8_t *porth_ddr;  /* 0x44 port H direction, 1 = output */
 
 int gpio_init(void);
 int syscon_init(void);
@@ -140,7 +140,7 @@ int qv_mappage(uint32_t phys, volatile uint8_t **page);
  * refused write otherwise.  The stores without a result (dio_set_ddr,
  * dio_set_byte) tell a lock timeout only through qv_lockerr.
  */
-#define QV_LOCK_WAIT_MS 2000
+#define QV_LOCK_WAIT_MS  2000
 #define QV_LOCK_RETRY_MS 10
 extern int qv_lockerr;
 int qv_lock(void);

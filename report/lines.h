@@ -31,7 +31,6 @@ void openscript(scriptin *in, int fd);
 // *toolong (when given) says so, and buf holds its start.  A continued line
 // that the end of input cuts off is dropped: null, and *cutoff (when given)
 // says so, with buf holding what was read of it.
-char *getcmdline(char *buf, int size, scriptin *in, bool *toolong = nullptr,
-                 bool *cutoff = nullptr);
+char *getcmdline(char *buf, int size, scriptin *in, bool *toolong = nullptr, bool *cutoff = nullptr);
 
 #endif

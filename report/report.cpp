@@ -214,8 +214,8 @@ char *rline::room(size_t n)
     return p;
 }
 
-static const uint32_t pow10[10] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u,
-                                   10000000u, 100000000u, 1000000000u};
+static const uint32_t pow10[10] = {1u,      10u,      100u,      1000u,      10000u,
+                                   100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
 
 rline &rline::dec(int v)
 {
@@ -278,7 +278,15 @@ int err_rpt(int code, const char *context)
     if (n >= 0x8000)
         n -= 0x10000;
     if (n != 0)
-        rline(STDERR_FILENO).text("[").text(sys).text("] ").text(strerror(n)).text(" : ").text(context).text("\n").put();
+        rline(STDERR_FILENO)
+            .text("[")
+            .text(sys)
+            .text("] ")
+            .text(strerror(n))
+            .text(" : ")
+            .text(context)
+            .text("\n")
+            .put();
     return n;
 }
 
@@ -292,17 +300,14 @@ struct pendinghint {
 };
 pendinghint pending;   // what is null when there is none
 
-}  // namespace
+}   // namespace
 
 void hint(const char *what, size_t n, const char *rest, size_t m)
 {
     pending = {what, rest, n, m, false, 0, 0};
 }
 
-void hintrange(const char *what, size_t n, int lo, int hi)
-{
-    pending = {what, "", n, 0, true, lo, hi};
-}
+void hintrange(const char *what, size_t n, int lo, int hi) { pending = {what, "", n, 0, true, lo, hi}; }
 
 void nohint(void) { pending.what = nullptr; }
 

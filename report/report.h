@@ -19,19 +19,19 @@
 // not gone out yet.
 struct reportfile {
     int fd;
-    bool tty;   // a terminal: every line goes out as it is finished
-    char *end;  // the end of what buf holds
-    char *lim;  // the end of buf
-    char *buf;  // murv's one report buffer
+    bool tty;    // a terminal: every line goes out as it is finished
+    char *end;   // the end of what buf holds
+    char *lim;   // the end of buf
+    char *buf;   // murv's one report buffer
 };
 
-extern const char *sys;     // program name for error and version lines
-extern int debug;           // -d: dispatcher and script trace
-extern int vflg;            // -v: verbose banner
-extern int dummy;           // 1: dry run, 0: writing enabled
-extern const char *outfile; // report file name, "stdout" once open
-extern reportfile fout;     // the report
-extern int unwritten;       // a dry run left a requested change unwritten
+extern const char *sys;       // program name for error and version lines
+extern int debug;             // -d: dispatcher and script trace
+extern int vflg;              // -v: verbose banner
+extern int dummy;             // 1: dry run, 0: writing enabled
+extern const char *outfile;   // report file name, "stdout" once open
+extern reportfile fout;       // the report
+extern int unwritten;         // a dry run left a requested change unwritten
 
 // The report on descriptor fd, empty; tty: fd is a terminal.
 void setreport(int fd, bool tty);
@@ -49,8 +49,7 @@ int reportstatus(void);
 // A text of a report table whose length is known when compiled.
 struct rtext {
     constexpr rtext() : s(""), n(0) {}
-    template <size_t N>
-    constexpr rtext(const char (&lit)[N]) : s(lit), n(N - 1) {}
+    template <size_t N> constexpr rtext(const char (&lit)[N]) : s(lit), n(N - 1) {}
     const char *s;
     size_t n;
 };
@@ -109,9 +108,9 @@ public:
     }
     rline &text(const rtext &t) { return bytes(t.s, t.n); }
     rline &bytes(const char *s, size_t n);   // n characters of s
-    rline &dec(int v);          // %d
-    rline &hex8(uint32_t v);    // %08x
-    rline &hexup(uint32_t v);   // %X
+    rline &dec(int v);                       // %d
+    rline &hex8(uint32_t v);                 // %08x
+    rline &hexup(uint32_t v);                // %X
     // The report: keeps what was appended (a terminal gets it at once).  A
     // descriptor: writes the line and starts again with an empty one.
     // Returns 0 or the errno of the failed write.

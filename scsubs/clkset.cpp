@@ -12,9 +12,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "qv5810io/qv5810io.h"
 #include "report/report.h"
 #include "report/words.h"
-#include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
 
 uint32_t clkset1, oldclkset1;
@@ -151,9 +151,15 @@ void freqs1(rline &out)
     int fclk = c1fo >> fclkshift(fclkd);
     hclk = c1fo / hdiv[hclkd];
     int pclk = hclk >> pclkd;
-    out.text("# pll1 Fout=").dec(c1fo).text("KHz   Fclk=").dec(fclk)
-        .text("KHz   (processor clock)\n#      Hclk=").dec(hclk)
-        .text("KHz   Pclk=").dec(pclk).text("KHz\n");
+    out.text("# pll1 Fout=")
+        .dec(c1fo)
+        .text("KHz   Fclk=")
+        .dec(fclk)
+        .text("KHz   (processor clock)\n#      Hclk=")
+        .dec(hclk)
+        .text("KHz   Pclk=")
+        .dec(pclk)
+        .text("KHz\n");
 }
 
 void freqs2(rline &out)
@@ -170,18 +176,42 @@ void freqs2(rline &out)
     out.text("# pll2 Fout=").dec(c2fo).text("KHz   USBclk=").dec(c2fo / (usbdiv + 1)).text("KHz\n");
 }
 
-const clkreg reg1 = {"\n# clkset1=0x", "#\n# clkset1=0x", "#\n# new clkset1=0x",
-                     "clkset1 has no field ", "clkset1.write takes no value",
-                     &clkset1, &oldclkset1, &c1set, c1fields,
-                     sizeof c1fields / sizeof c1fields[0], syscon_get_clkset1,
-                     syscon_set_clkset1, syscon_cmpset_clkset1, &c1known, &c1held,
-                     "clkset1", freqs1, false};
-const clkreg reg2 = {"\n# clkset2=0x", "#\n# clkset2=0x", "#\n# new clkset2=0x",
-                     "clkset2 has no field ", "clkset2.write takes no value",
-                     &clkset2, &oldclkset2, &c2set, c2fields,
-                     sizeof c2fields / sizeof c2fields[0], syscon_get_clkset2,
-                     syscon_set_clkset2, syscon_cmpset_clkset2, &c2known, &c2held,
-                     "clkset2", freqs2, true};
+const clkreg reg1 = {"\n# clkset1=0x",
+                     "#\n# clkset1=0x",
+                     "#\n# new clkset1=0x",
+                     "clkset1 has no field ",
+                     "clkset1.write takes no value",
+                     &clkset1,
+                     &oldclkset1,
+                     &c1set,
+                     c1fields,
+                     sizeof c1fields / sizeof c1fields[0],
+                     syscon_get_clkset1,
+                     syscon_set_clkset1,
+                     syscon_cmpset_clkset1,
+                     &c1known,
+                     &c1held,
+                     "clkset1",
+                     freqs1,
+                     false};
+const clkreg reg2 = {"\n# clkset2=0x",
+                     "#\n# clkset2=0x",
+                     "#\n# new clkset2=0x",
+                     "clkset2 has no field ",
+                     "clkset2.write takes no value",
+                     &clkset2,
+                     &oldclkset2,
+                     &c2set,
+                     c2fields,
+                     sizeof c2fields / sizeof c2fields[0],
+                     syscon_get_clkset2,
+                     syscon_set_clkset2,
+                     syscon_cmpset_clkset2,
+                     &c2known,
+                     &c2held,
+                     "clkset2",
+                     freqs2,
+                     true};
 
 void initclk(const clkreg &r)
 {
@@ -274,8 +304,8 @@ void printfield(rline &out, const clkfield &f)
     if (f.arg == POW2RSV && v > f.max) {
         // The code stays in the listing, but as a comment: a replay could
         // not set it.
-        out.text(f.note).text("1 (").text(f.name).text("=").dec(v)
-            .text(" is reserved: the chip divides by 1)\n# ");
+        out.text(f.note).text("1 (").text(f.name).text("=").dec(v).text(
+            " is reserved: the chip divides by 1)\n# ");
     } else if (f.arg != PLAIN) {
         int d = f.arg == POW2 || f.arg == POW2RSV ? 1 << v : f.arg == HDIV ? hdiv[v] : v + 1;
         out.text(f.note).dec(d).text(f.tail);
@@ -341,7 +371,7 @@ int doclk(const clkreg &r, const char *field, const char *value)
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 void initclkset1(void) { initclk(reg1); }
 int writeclkset1(int write) { return writeclk(reg1, write); }

@@ -4,28 +4,38 @@
 #include <errno.h>
 #include <stdint.h>
 
-#include "report/report.h"
 #include "qv5810io/qv5810io.h"
+#include "report/report.h"
 #include "scsubs/scsubs.h"
 
 namespace {
 
 struct powerswitch {
-    rtext word;         // the command word, for the hint of a bad value
+    rtext word;   // the command word, for the hint of a bad value
     int (*get)(void);
     int (*set)(int);
-    rtext line[2];      // the report line, a command item: off, on
-    const char *label;  // context of the inconsistency error
-    rtext note;         // comment printed before the report line, or empty
+    rtext line[2];       // the report line, a command item: off, on
+    const char *label;   // context of the inconsistency error
+    rtext note;          // comment printed before the report line, or empty
 };
 
 // The hint of a bad value names a switch by its whole command word, as the
 // report line and the manual do: "ethernet", also when "ether" was typed.
-const powerswitch ether = {"ethernet", getetherpwr, setetherpwr, {"ethernet=off\n", "ethernet=on\n"},
-                           "Ethernet PHY Power Status", {}};
-const powerswitch usb = {"usb", getusbpwr, setusbpwr, {"USB=off\n", "USB=on\n"}, "USB Power Status", {}};
-const powerswitch irda = {"irda", getirdapwr, setirdapwr, {"IRDA=off\n", "IRDA=on\n"}, "IRDA Power Status", {}};
-const powerswitch uart = {"uart", getuartbaudhilo, setuartbaudhilo, {"UART=off\n", "UART=on\n"}, "UART clock Status",
+const powerswitch ether = {"ethernet",
+                           getetherpwr,
+                           setetherpwr,
+                           {"ethernet=off\n", "ethernet=on\n"},
+                           "Ethernet PHY Power Status",
+                           {}};
+const powerswitch usb = {"usb", getusbpwr, setusbpwr, {"USB=off\n", "USB=on\n"}, "USB Power Status",
+                         {}};
+const powerswitch irda = {
+    "irda", getirdapwr, setirdapwr, {"IRDA=off\n", "IRDA=on\n"}, "IRDA Power Status", {}};
+const powerswitch uart = {"uart",
+                          getuartbaudhilo,
+                          setuartbaudhilo,
+                          {"UART=off\n", "UART=on\n"},
+                          "UART clock Status",
                           "# UART=on enables max baud of 460K, =off for max of 230K\n"};
 
 // One copy for the four switches rather than one inlined in each: measured,
@@ -86,7 +96,7 @@ const rtext dmalines[12][2] = {
     {"# DMA M2M CH1 = OFF\n", "# DMA M2M CH1 = ON\n"},
 };
 
-}  // namespace
+}   // namespace
 
 int doether(const char *value) { return doswitch(ether, value); }
 int dousb(const char *value) { return doswitch(usb, value); }
@@ -99,7 +109,7 @@ int dodma(const char *value)
         rline(STDERR_FILENO).text("PwrCnt: cannot write to this register\n").put();
         return EIO;
     }
-    uint32_t pwrcnt = syscon_get_pwrcnt();  // one read: all lines agree
+    uint32_t pwrcnt = syscon_get_pwrcnt();   // one read: all lines agree
     rline out(fout);
     out.text("#\n# PwrCnt=0x").hex8(pwrcnt).text("\n# DMA clock status.....\n");
     unsigned bit = 16;
@@ -118,9 +128,12 @@ int dochipid(const char *value)
     uint32_t id = syscon_get_chipid();
     // The ID line's "%0Xd" of old: upper-case hex, no width, then a "d".
     rline(fout)
-        .text("\n# chipid    =0x").hex8(id)
-        .text("\n# chipid.ID =0x").hexup(id & 0xFFFFu)
-        .text("d\n# chipid.REV=").dec((int)(id >> 28))
+        .text("\n# chipid    =0x")
+        .hex8(id)
+        .text("\n# chipid.ID =0x")
+        .hexup(id & 0xFFFFu)
+        .text("d\n# chipid.REV=")
+        .dec((int)(id >> 28))
         .text("\n")
         .put();
     return 0;

@@ -10,7 +10,7 @@
 
 namespace sim {
 
-#define BOARD_IMAGE(size) const uint64_t IMAGE_SIZE = size;
+#define BOARD_IMAGE(size)                  const uint64_t IMAGE_SIZE = size;
 #define BOARD_REG(name, addr, bits, reset) const uint32_t name = addr, name##_RESET = reset;
 #include "qv5810.board"
 #undef BOARD_IMAGE
@@ -29,6 +29,6 @@ const reg REGS[] = {
 #undef BOARD_IMAGE
 #undef BOARD_REG
 
-}  // namespace sim
+}   // namespace sim
 
 #endif

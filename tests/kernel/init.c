@@ -40,7 +40,7 @@
 #include "qv5810io/qv5810io.h"
 
 #define LIMIT_SECONDS 8
-#define MAXARGS 16
+#define MAXARGS       16
 
 static void say(const char *text)
 {
@@ -107,8 +107,8 @@ static int mapcase(const char *address)
     if (rc == 0)
         snprintf(buf, sizeof buf, "qv_mappage(0x%08lx) = 0\n", (unsigned long)phys);
     else
-        snprintf(buf, sizeof buf, "qv_mappage(0x%08lx) = %d (%s), /dev/mem %s\n", (unsigned long)phys, rc,
-                 strerror(rc), iofd == -1 ? "not opened" : "opened");
+        snprintf(buf, sizeof buf, "qv_mappage(0x%08lx) = %d (%s), /dev/mem %s\n", (unsigned long)phys,
+                 rc, strerror(rc), iofd == -1 ? "not opened" : "opened");
     say(buf);
     return 0;
 }
@@ -173,7 +173,8 @@ static void runcase(char *line)
             _exit(126);
         close(out);
         close(err);
-        if (uid != 0 && (setgroups(0, NULL) == -1 || setgid((gid_t)uid) == -1 || setuid((uid_t)uid) == -1))
+        if (uid != 0 &&
+            (setgroups(0, NULL) == -1 || setgid((gid_t)uid) == -1 || setuid((uid_t)uid) == -1))
             _exit(126);
         if (strcmp(cmd[0], "map") == 0)
             _exit(cmd[1] ? mapcase(cmd[1]) : 126);

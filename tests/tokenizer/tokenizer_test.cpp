@@ -77,4 +77,4 @@ TEST(Tokenizer, FailingItemStopsTheLine)
     failon = nullptr;
 }
 
-}  // namespace
+}   // namespace

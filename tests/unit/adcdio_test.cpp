@@ -16,7 +16,7 @@ namespace {
 static_assert(QV_ADC_POLL_MAX == 2048, "a conversion may take 2048 status reads");
 static_assert(QV_ADC_TIMEOUT == 0x3E0000, "timeout code");
 
-const int kBadRange = 22 << 16;  // EINVAL in the high half, above any reading
+const int kBadRange = 22 << 16;   // EINVAL in the high half, above any reading
 
 void adc_fitted()
 {
@@ -36,7 +36,10 @@ int prepare_result(int raw, int range)
 
 TEST(AdcInit, PresenceBitDecides)
 {
-    struct Case { uint8_t probe; int result; };
+    struct Case {
+        uint8_t probe;
+        int result;
+    };
     const Case cases[] = {{0x01, 0}, {0xFF, 0}, {0x00, 6}, {0xFE, 6}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.probe);
@@ -59,7 +62,10 @@ TEST(AdcInit, PresenceBitDecides)
 
 TEST(AdcRead, WritesControlByteAsOneByte)
 {
-    struct Case { int channel, range; uint8_t control; };
+    struct Case {
+        int channel, range;
+        uint8_t control;
+    };
     const Case cases[] = {
         {3, 2, 0x53},    // 3 + 16 + 64
         {7, 30, 0x37},   // 311, taken modulo 256
@@ -79,7 +85,9 @@ TEST(AdcRead, WritesControlByteAsOneByte)
 
 TEST(AdcRead, SignExtendsResult)
 {
-    struct Case { int raw; };
+    struct Case {
+        int raw;
+    };
     const Case cases[] = {{-1}, {-32768}, {32767}, {0x0100}};
     adc_fitted();
     for (const Case &c : cases) {
@@ -92,7 +100,10 @@ TEST(AdcRead, SignExtendsResult)
 
 TEST(AdcRead, OnlyStatusBit7MeansBusy)
 {
-    struct Case { uint16_t status; int result; };
+    struct Case {
+        uint16_t status;
+        int result;
+    };
     // Channel 0, range 0: control byte 0x40 under the result's high byte 0x12.
     const Case cases[] = {
         {0x0000, 0x1240}, {0xFF7F, 0x1240}, {0x0080, QV_ADC_TIMEOUT}, {0xFFFF, QV_ADC_TIMEOUT}};
@@ -130,7 +141,12 @@ TEST(AdcRead, SuccessLeavesErrorClear)
 
 TEST(AdcReadvolt, ScalesToMillivolts)
 {
-    struct Case { int range; int raw; bool busy; int mv; };
+    struct Case {
+        int range;
+        int raw;
+        bool busy;
+        int mv;
+    };
     const Case cases[] = {
         {0, 4095, false, 4999},
         {0, 2048, false, 2500},
@@ -157,7 +173,12 @@ TEST(AdcReadvolt, ScalesToMillivolts)
 TEST(AdcReadvolt, BadRangeStillConverts)
 {
     // The conversion starts with the given code: channel 2 + 8 x range + 64.
-    struct Case { int range; bool busy; int result; uint8_t control; };
+    struct Case {
+        int range;
+        bool busy;
+        int result;
+        uint8_t control;
+    };
     const Case cases[] = {
         {4, false, kBadRange, 0x62}, {-1, false, kBadRange, 0x3A}, {4, true, QV_ADC_TIMEOUT, 0x62}};
     adc_fitted();
@@ -182,8 +203,8 @@ struct Ports {
 void PrintTo(const Ports &p, std::ostream *os)
 {
     char buf[64];
-    snprintf(buf, sizeof buf, "{ddr %02X data %02X ddr8 %02X bit8 %02X}", p.ddr, p.data,
-             p.ddr8, p.bit8);
+    snprintf(buf, sizeof buf, "{ddr %02X data %02X ddr8 %02X bit8 %02X}", p.ddr, p.data, p.ddr8,
+             p.bit8);
     *os << buf;
 }
 
@@ -197,8 +218,7 @@ void poke_ports(const Ports &p)
 
 Ports peek_ports()
 {
-    return {board_peek8(PORTB_DDR), board_peek8(PORTB), board_peek8(PORTF_DDR),
-            board_peek8(PORTF)};
+    return {board_peek8(PORTB_DDR), board_peek8(PORTB), board_peek8(PORTF_DDR), board_peek8(PORTF)};
 }
 
 void dio_ready()
@@ -304,4 +324,4 @@ TEST(DioLine, SetDirectionChangesOnlyItsBit)
     run_set_cases(setddrline, cases, sizeof cases / sizeof cases[0]);
 }
 
-}  // namespace
+}   // namespace

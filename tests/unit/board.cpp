@@ -19,7 +19,7 @@ void check(bool ok, const char *what)
     }
 }
 
-}  // namespace
+}   // namespace
 
 int board_fd()
 {
@@ -59,9 +59,24 @@ static void wr(uint32_t phys, const void *buf, size_t n)
 }
 
 // The image is little-endian, like the EP930x; so are all hosts we test on.
-uint32_t board_peek32(uint32_t phys) { uint32_t v; rd(phys, &v, 4); return v; }
-uint16_t board_peek16(uint32_t phys) { uint16_t v; rd(phys, &v, 2); return v; }
-uint8_t board_peek8(uint32_t phys) { uint8_t v; rd(phys, &v, 1); return v; }
+uint32_t board_peek32(uint32_t phys)
+{
+    uint32_t v;
+    rd(phys, &v, 4);
+    return v;
+}
+uint16_t board_peek16(uint32_t phys)
+{
+    uint16_t v;
+    rd(phys, &v, 2);
+    return v;
+}
+uint8_t board_peek8(uint32_t phys)
+{
+    uint8_t v;
+    rd(phys, &v, 1);
+    return v;
+}
 void board_poke32(uint32_t phys, uint32_t v) { wr(phys, &v, 4); }
 void board_poke16(uint32_t phys, uint16_t v) { wr(phys, &v, 2); }
 void board_poke8(uint32_t phys, uint8_t v) { wr(phys, &v, 1); }

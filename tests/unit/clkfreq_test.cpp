@@ -19,11 +19,10 @@ struct Clk1Case {
 TEST(ClockFrequencies, Clkset1)
 {
     const Clk1Case cases[] = {
-        {0x03959CD7, 239622, 119811},  // reset value, PLL1 running
-        {0x03159CD7, 14746, 7373},     // the same with nbyp1 = 0
-        {0x077B3DE1, 14746, 460},      // bypassed; the PLL would give 353904
-        {0x07FB3DE1, 353904, 11059},
-        {0x00000000, 14746, 14746},
+        {0x03959CD7, 239622, 119811},   // reset value, PLL1 running
+        {0x03159CD7, 14746, 7373},      // the same with nbyp1 = 0
+        {0x077B3DE1, 14746, 460},       // bypassed; the PLL would give 353904
+        {0x07FB3DE1, 353904, 11059},  {0x00000000, 14746, 14746},
     };
     for (const Clk1Case &c : cases) {
         board_reset();
@@ -44,10 +43,10 @@ struct Clk2Case {
 TEST(ClockFrequencies, Clkset2)
 {
     const Clk2Case cases[] = {
-        {0x300C6273, 191698},  // nbyp2 1, pll2_en 1
-        {0x30046273, 14746},   // nbyp2 0: bypassed
-        {0x30006273, 14746},   // bypassed: the enable plays no part
-        {0x30086273, 0},       // nbyp2 1, pll2_en 0: stopped
+        {0x300C6273, 191698},   // nbyp2 1, pll2_en 1
+        {0x30046273, 14746},    // nbyp2 0: bypassed
+        {0x30006273, 14746},    // bypassed: the enable plays no part
+        {0x30086273, 0},        // nbyp2 1, pll2_en 0: stopped
     };
     for (const Clk2Case &c : cases) {
         board_reset();
@@ -78,4 +77,4 @@ TEST(ClockFrequencies, ReservedFclkDividersRefused)
     EXPECT_EQ(clkset1, 0x09959CD7u);
 }
 
-}  // namespace
+}   // namespace

@@ -14,8 +14,8 @@ namespace {
 struct DocmdCase {
     const char *item;
     int rc;
-    const char *trace;   // the debug line: item as cut, n, name, field, value
-    const char *after;   // the item as it reads afterwards
+    const char *trace;       // the debug line: item as cut, n, name, field, value
+    const char *after;       // the item as it reads afterwards
     const char *hint = "";   // the line after the error line, if any
 };
 
@@ -163,4 +163,4 @@ TEST(ErrRpt, NarrowsToSixteenBits)
     }
 }
 
-}  // namespace
+}   // namespace

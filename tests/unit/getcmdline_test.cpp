@@ -49,11 +49,11 @@ TEST(Getcmdline, Lines)
         {"usb", {"usb"}},
         {"usb\\", {"usb\\"}},
         {"ethernet=on \\\n usb=off\n", {"ethernet=on   usb=off"}},
-        {"usb \\\n", {}},                       // continued line cut by end of input
+        {"usb \\\n", {}},   // continued line cut by end of input
         {"irda\nusb \\\n", {"irda"}},
-        {"a\\\\\nb\n", {"a\\ b"}},             // only the last backslash continues
-        {"a\\\n\nb\n", {"a ", "b"}},            // an empty line ends a continuation
-        {"# note \\\nusb\n", {"# note  usb"}},  // a comment swallows the next line
+        {"a\\\\\nb\n", {"a\\ b"}},               // only the last backslash continues
+        {"a\\\n\nb\n", {"a ", "b"}},             // an empty line ends a continuation
+        {"# note \\\nusb\n", {"# note  usb"}},   // a comment swallows the next line
         {"usb\r\n", {"usb\r"}},
         {"usb\\\r\nirda\r\n", {"usb\\\r", "irda\r"}},
         {"\n\n", {"", ""}},
@@ -92,15 +92,19 @@ TEST(Getcmdline, LongLinesAreRefusedWhole)
         {"2047 and a newline fit", a2047 + "\nusb\n", {{a2047, false}, {"usb", false}}},
         {"2047 as the last line fit", a2047, {{a2047, false}}},
         {"2048 do not", a2048 + "\nusb\n", {{a2047, true}, {"usb", false}}},
-        {"3000 do not, the rest is dropped", std::string(3000, 'a') + "usb=off\nirda\n",
+        {"3000 do not, the rest is dropped",
+         std::string(3000, 'a') + "usb=off\nirda\n",
          {{a2047, true}, {"irda", false}}},
         {"2048 as the last line", a2048, {{a2047, true}}},
-        {"a NUL byte does not hide the length", std::string(1, '\0') + a2048 + "\nusb\n",
+        {"a NUL byte does not hide the length",
+         std::string(1, '\0') + a2048 + "\nusb\n",
          {{"", true}, {"usb", false}}},
-        {"a continuation that overflows", b2000 + "\\\n" + std::string(100, 'c') + "\nusb\n",
+        {"a continuation that overflows",
+         b2000 + "\\\n" + std::string(100, 'c') + "\nusb\n",
          {{b2000 + " " + c46, true}, {"usb", false}}},
         {"the dropped rest continues", a2048 + "\\\nusb=off\nirda\n", {{a2047, true}, {"irda", false}}},
-        {"a continuation that ends at the room", b2046 + "\\\n\nusb\n",
+        {"a continuation that ends at the room",
+         b2046 + "\\\n\nusb\n",
          {{b2046 + " ", false}, {"usb", false}}},
         {"no room for a continued line", b2046 + "\\\nx\nusb\n", {{b2046 + " ", true}, {"usb", false}}},
         {"no room, then the end of input", b2046 + "\\\n", {}},
@@ -203,4 +207,4 @@ TEST(Getcmdline, ReadErrorEndsTheInput)
     close(fd);
 }
 
-}  // namespace
+}   // namespace

@@ -24,10 +24,9 @@ struct ByteBitCase {
 TEST(IoBits, ByteWriteChangesOnlyItsBit)
 {
     const ByteBitCase cases[] = {
-        {0x00, 7, 1, 1, 0x80}, {0x7F, 7, 1, 1, 0xFF}, {0xFF, 0, 0, 0, 0xFE},
-        {0xA5, 2, 0, 0, 0xA1}, {0xA5, 1, 1, 1, 0xA7},
-        {0x5A, 3, 2, -1, 0x5A}, {0x5A, 3, -1, -1, 0x5A}, {0x5A, 8, 1, -1, 0x5A},
-        {0x5A, (unsigned)-1, 1, -1, 0x5A},
+        {0x00, 7, 1, 1, 0x80},   {0x7F, 7, 1, 1, 0xFF},  {0xFF, 0, 0, 0, 0xFE},
+        {0xA5, 2, 0, 0, 0xA1},   {0xA5, 1, 1, 1, 0xA7},  {0x5A, 3, 2, -1, 0x5A},
+        {0x5A, 3, -1, -1, 0x5A}, {0x5A, 8, 1, -1, 0x5A}, {0x5A, (unsigned)-1, 1, -1, 0x5A},
     };
     for (const ByteBitCase &c : cases) {
         board_reset();
@@ -216,4 +215,4 @@ TEST(IoMapping, UnmappableDeviceReportsErrno)
     iofd = -1;
 }
 
-}  // namespace
+}   // namespace

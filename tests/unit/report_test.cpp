@@ -68,8 +68,9 @@ std::string printed(const char *fmt, uint32_t v)
 }
 
 const uint32_t values[] = {
-    0, 1, 9, 10, 15, 16, 99, 100, 255, 256, 4095, 59905, 239622, 0x9213, 0xffff,
-    999999999, 1000000000, 0x7ffffffe, 0x7fffffff, 0x80000000, 0x80000001,
+    0,          1,          9,          10,         15,         16,         99,
+    100,        255,        256,        4095,       59905,      239622,     0x9213,
+    0xffff,     999999999,  1000000000, 0x7ffffffe, 0x7fffffff, 0x80000000, 0x80000001,
     0xf00c6273, 0xfffffff6, 0xfffffffe, 0xffffffff,
 };
 
@@ -91,8 +92,13 @@ TEST(Report, DecimalEdges)
         int v;
         const char *want;
     } cases[] = {
-        {0, "0"}, {-1, "-1"}, {-10, "-10"}, {7, "7"}, {INT_MAX, "2147483647"},
-        {INT_MIN, "-2147483648"}, {INT_MIN + 1, "-2147483647"},
+        {0, "0"},
+        {-1, "-1"},
+        {-10, "-10"},
+        {7, "7"},
+        {INT_MAX, "2147483647"},
+        {INT_MIN, "-2147483648"},
+        {INT_MIN + 1, "-2147483647"},
     };
     for (const auto &c : cases) {
         Sink s;
@@ -135,21 +141,21 @@ TEST(Report, HexWidths)
 
 TEST(Report, PiecesInOrder)
 {
-  for (way w : ways) {
-    Sink s(w);
-    rline l = s.line();
-    l.text("# chipid.ID =0x").hexup(0x9213).text("d\n").text("").text("clkset1.pll1_ps=").dec(1);
-    EXPECT_EQ(s.text(), "") << "nothing may reach the stream before put()";
-    l.text("\n").put();
-    EXPECT_EQ(s.text(), "# chipid.ID =0x9213d\nclkset1.pll1_ps=1\n");
-    // The buffer starts empty again after put() (the report: the next
-    // line after a flush).
-    rline again = s.line();
-    rline &m = w == REPORT ? again : l;
-    m.text("x").put();
-    m.put();
-    EXPECT_EQ(s.text(), "# chipid.ID =0x9213d\nclkset1.pll1_ps=1\nx");
-  }
+    for (way w : ways) {
+        Sink s(w);
+        rline l = s.line();
+        l.text("# chipid.ID =0x").hexup(0x9213).text("d\n").text("").text("clkset1.pll1_ps=").dec(1);
+        EXPECT_EQ(s.text(), "") << "nothing may reach the stream before put()";
+        l.text("\n").put();
+        EXPECT_EQ(s.text(), "# chipid.ID =0x9213d\nclkset1.pll1_ps=1\n");
+        // The buffer starts empty again after put() (the report: the next
+        // line after a flush).
+        rline again = s.line();
+        rline &m = w == REPORT ? again : l;
+        m.text("x").put();
+        m.put();
+        EXPECT_EQ(s.text(), "# chipid.ID =0x9213d\nclkset1.pll1_ps=1\nx");
+    }
 }
 
 TEST(Report, TextsLongerThanTheBuffer)
@@ -157,14 +163,15 @@ TEST(Report, TextsLongerThanTheBuffer)
     // Lengths around the buffer's size and several times over it, with
     // numbers before and after so that a piece crosses the boundary.
     for (way w : ways)
-    for (size_t n : {1u, 254u, 255u, 256u, 257u, 511u, 512u, 513u, 3000u, 4095u, 4096u, 4097u, 9000u}) {
-        std::string big(n, 'a');
-        for (size_t i = 0; i < n; i++)
-            big[i] = (char)('a' + i % 26);
-        Sink s(w);
-        s.line().text("[").dec(-12345).text(big.c_str()).hex8(0xdeadbeef).text(big.c_str()).put();
-        EXPECT_EQ(s.text(), "[-12345" + big + "deadbeef" + big) << n << " way " << w;
-    }
+        for (size_t n :
+             {1u, 254u, 255u, 256u, 257u, 511u, 512u, 513u, 3000u, 4095u, 4096u, 4097u, 9000u}) {
+            std::string big(n, 'a');
+            for (size_t i = 0; i < n; i++)
+                big[i] = (char)('a' + i % 26);
+            Sink s(w);
+            s.line().text("[").dec(-12345).text(big.c_str()).hex8(0xdeadbeef).text(big.c_str()).put();
+            EXPECT_EQ(s.text(), "[-12345" + big + "deadbeef" + big) << n << " way " << w;
+        }
 }
 
 TEST(Report, PiecesOfEveryLength)
@@ -175,14 +182,14 @@ TEST(Report, PiecesOfEveryLength)
     for (size_t i = 0; i < src.size(); i++)
         src[i] = (char)('A' + i % 23);
     for (way w : ways)
-    for (size_t pre : {0u, 1u, 3u, 250u, 4000u}) {
-        for (size_t n = 0; n <= src.size(); n++) {
-            Sink s(w);
-            std::string head(pre, '#');
-            s.line().text(head.c_str()).bytes(src.data(), n).text("|").put();
-            ASSERT_EQ(s.text(), head + src.substr(0, n) + "|") << pre << " + " << n << " way " << w;
+        for (size_t pre : {0u, 1u, 3u, 250u, 4000u}) {
+            for (size_t n = 0; n <= src.size(); n++) {
+                Sink s(w);
+                std::string head(pre, '#');
+                s.line().text(head.c_str()).bytes(src.data(), n).text("|").put();
+                ASSERT_EQ(s.text(), head + src.substr(0, n) + "|") << pre << " + " << n << " way " << w;
+            }
         }
-    }
 }
 
 TEST(Report, TableTexts)
@@ -289,4 +296,4 @@ TEST(Report, FirstFailedWriteStays)
     close(full);
 }
 
-}  // namespace
+}   // namespace
