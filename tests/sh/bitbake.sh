@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # The Yocto recipe of packaging/yocto, read and started by the real bitbake
 # of each poky release given, the way packaging/README.md tells a user: the
 # recipe in a layer of its own, the release archive in its files/.  For

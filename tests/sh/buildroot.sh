@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # The Buildroot package of packaging/buildroot, built by the real Buildroot
 # the way packaging/README.md tells a user: the package copied into the
 # tree's package/ and sourced from package/Config.in, the release archive
