@@ -356,10 +356,10 @@ void harness_reset(const boardcfg &cfg)
     gpio[kPorthData] = cfg.porth_data;
     gpio[kPorthDdr] = cfg.porth_ddr;
 
+    resetbase();
     clkset_reset();
     dummy = (cfg.flags & 1) ? 0 : 1;
     debug = (cfg.flags & 2) ? 1 : 0;
-    vflg = 0;
 
     reportfd = memfd_create("murv-report", MFD_CLOEXEC);
     if (reportfd < 0)

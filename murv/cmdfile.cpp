@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "murv/murv.h"
-#include "report/lines.h"
-#include "report/words.h"
+#include "base/lines.h"
+#include "base/words.h"
 #include "scsubs/scsubs.h"
 
 // Where the item starting at p ends: a closing quote, the matching ")",

@@ -5,7 +5,7 @@
 
 #include "murv/murv.h"
 #include "qv5810io/qv5810io.h"
-#include "report/words.h"
+#include "base/words.h"
 #include "scsubs/scsubs.h"
 
 namespace {

@@ -72,10 +72,10 @@ static void mapfail(int rc, const char *what)
 int main(int argc, char **argv)
 {
     holdstdfds();
+    resetbase();
 
     // A caller may pass an empty argument vector: a kernel before 5.18 then
     // starts us with argc 0 and no argv[0], a later one with argv[0] "".
-    sys = "murv";
     if (argc >= 1 && argv[0] != nullptr) {
         const char *slash = strrchr(argv[0], '/');
         const char *base = slash ? slash + 1 : argv[0];
@@ -83,10 +83,6 @@ int main(int argc, char **argv)
             sys = base;
     }
 
-    vflg = 0;
-    debug = 0;
-    outfile = nullptr;
-    dummy = 1;
     const char *cmdfile = nullptr;
 
     int ai = 1;

@@ -4,8 +4,8 @@
 #define MURV_H
 
 #include "murv/version.h"
-#include "report/lines.h"
-#include "report/report.h"
+#include "base/lines.h"
+#include "base/report.h"
 
 int help(int code);
 // The --help text on standard output: 0, or the error of its write.

@@ -13,8 +13,8 @@
 #include <string.h>
 
 #include "qv5810io/qv5810io.h"
-#include "report/report.h"
-#include "report/words.h"
+#include "base/report.h"
+#include "base/words.h"
 #include "scsubs/scsubs.h"
 
 uint32_t clkset1, oldclkset1;

@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "qv5810io/qv5810io.h"
-#include "report/report.h"
+#include "base/report.h"
 #include "scsubs/scsubs.h"
 
 namespace {

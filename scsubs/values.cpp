@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <stdint.h>
 
-#include "report/report.h"
-#include "report/words.h"
+#include "base/report.h"
+#include "base/words.h"
 #include "scsubs/scsubs.h"
 
 int chkonoff(const char *text)

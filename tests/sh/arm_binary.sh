@@ -47,7 +47,7 @@ grep -q '^ *Class: *ELF32$' <<<"$header" || bad "murv is not a 32-bit ELF"
 grep -q '^ *Data: .*little endian' <<<"$header" || bad "murv is not little endian"
 
 # The project's own code: every object of its libraries and of murv.
-for t in qv5810io murvreport scsubs murvcmd murvscript murv; do
+for t in qv5810io murvbase scsubs murvcmd murvscript murv; do
   objs=$(find "$build" -name '*.o' -path "*CMakeFiles/$t.dir*")
   [ -n "$objs" ] || { bad "no object files of target $t under $build"; continue; }
   for o in $objs; do

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "report/lines.h"
+#include "base/lines.h"
 
 namespace {
 

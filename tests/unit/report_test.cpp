@@ -14,7 +14,7 @@
 
 #include "capture.h"
 #include "gtest/gtest.h"
-#include "report/report.h"
+#include "base/report.h"
 
 namespace {
 

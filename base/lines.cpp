@@ -3,7 +3,7 @@
 // joined, a line too long for the buffer refused whole.  Physical lines are
 // read as fgets reads them: up to the room left, up to and including the
 // newline.
-#include "report/lines.h"
+#include "base/lines.h"
 
 #include <errno.h>
 #include <unistd.h>

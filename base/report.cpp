@@ -1,19 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Run state, the error reporter, and the report and error output on
-// write(2).
-#include "report/report.h"
+// The error reporter, and the report and error output on write(2).
+#include "base/report.h"
 
 #include <errno.h>
 #include <string.h>
 #include <sys/uio.h>
 #include <unistd.h>
-
-const char *sys;
-int debug;
-int vflg;
-int dummy;
-const char *outfile;
-int unwritten;
 
 static char reportbuf[4096];
 reportfile fout = {STDOUT_FILENO, false, reportbuf, reportbuf + sizeof reportbuf, reportbuf};
@@ -310,6 +302,13 @@ void hint(const char *what, size_t n, const char *rest, size_t m)
 void hintrange(const char *what, size_t n, int lo, int hi) { pending = {what, "", n, 0, true, lo, hi}; }
 
 void nohint(void) { pending.what = nullptr; }
+
+void resetreport(void)
+{
+    setreport(STDOUT_FILENO, false);
+    reporterr = 0;
+    nohint();
+}
 
 // Cold: an error path, built for size (with the other two such hint and
 // error printers, 284 bytes less of the board binary).

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Run state of murv and its report and error plumbing: the bottom of the
-// program beside the board I/O layer.  The register commands and the front
-// end stand on it; it uses nothing of theirs.
+// The report and error plumbing of murv: the bottom of the program beside
+// the board I/O layer, with the run state (base/state.h) and the script line
+// reader (base/lines.h).  The register commands and the front end stand on
+// it; it uses nothing of theirs.
 //
 // Output goes out with write(2) and nothing else: the report collects in one
 // buffer of murv's own until it is flushed (after every command item, and
@@ -15,6 +16,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "base/state.h"
+
 // The report: standard output or the -o file, and what it holds that has
 // not gone out yet.
 struct reportfile {
@@ -25,16 +28,13 @@ struct reportfile {
     char *buf;   // murv's one report buffer
 };
 
-extern const char *sys;       // program name for error and version lines
-extern int debug;             // -d: dispatcher and script trace
-extern int vflg;              // -v: verbose banner
-extern int dummy;             // 1: dry run, 0: writing enabled
-extern const char *outfile;   // report file name, "stdout" once open
-extern reportfile fout;       // the report
-extern int unwritten;         // a dry run left a requested change unwritten
+extern reportfile fout;   // the report
 
 // The report on descriptor fd, empty; tty: fd is a terminal.
 void setreport(int fd, bool tty);
+// The report as a process starts it: standard output, empty, no failed
+// write, no hint waiting (part of resetbase).
+void resetreport(void);
 // Writes n bytes to fd, on through short writes and interrupted calls:
 // 0, or the errno of the failed write.
 int writeall(int fd, const char *s, size_t n);
