@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "murv/murv.h"
 #include "base/lines.h"
 #include "base/words.h"
+#include "murv/murv.h"
 #include "scsubs/scsubs.h"
 
 // Where the item starting at p ends: a closing quote, the matching ")",

@@ -3,9 +3,9 @@
 #include <errno.h>
 #include <string.h>
 
+#include "base/words.h"
 #include "murv/murv.h"
 #include "qv5810io/qv5810io.h"
-#include "base/words.h"
 #include "scsubs/scsubs.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #ifndef MURV_H
 #define MURV_H
 
-#include "murv/version.h"
 #include "base/lines.h"
 #include "base/report.h"
+#include "murv/version.h"
 
 int help(int code);
 // The --help text on standard output: 0, or the error of its write.

@@ -12,9 +12,9 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "qv5810io/qv5810io.h"
 #include "base/report.h"
 #include "base/words.h"
+#include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
 
 uint32_t clkset1, oldclkset1;

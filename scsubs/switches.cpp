@@ -4,8 +4,8 @@
 #include <errno.h>
 #include <stdint.h>
 
-#include "qv5810io/qv5810io.h"
 #include "base/report.h"
+#include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
 
 namespace {

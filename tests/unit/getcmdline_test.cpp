@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "gtest/gtest.h"
 #include "base/lines.h"
+#include "gtest/gtest.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/report.h"
 #include "capture.h"
 #include "gtest/gtest.h"
-#include "base/report.h"
 
 namespace {
 
