@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: MIT
 // murv - show and change the QV5810/EP9301 power switches and clocks.
-//
-// Usage: murv [-v] [-w] [-d] [-h] [-i file] [-o file] [commands]
-//        murv --help | --version
-//   -o, -output file   append the report to file
-//   -i, -input file    run the command script in file ("-" or none: stdin)
-//   -v verbose, -d debug trace, -w enable writing, -h help
-// A dry run unless -w or write=on: commands show what they would change.
+// Program entry: the options, the report stream, the register pages, one
+// run mode and the end of the run.  The usage texts are help and longhelp
+// (murv/murv.cpp).
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -69,35 +65,49 @@ static void mapfail(int rc, const char *what)
     exit(n);
 }
 
-int main(int argc, char **argv)
+// What the options ask for beyond the run state they set.
+struct runopts {
+    const char *cmdfile;   // -i: the script ("-": standard input), or null
+    int items;             // where the command items begin in argv
+};
+
+// The program name for error and version lines: the last part of argv[0].
+// A caller may pass an empty argument vector: a kernel before 5.18 then
+// starts us with argc 0 and no argv[0], a later one with argv[0] "".
+static void setname(int argc, char **argv)
 {
-    holdstdfds();
-    resetbase();
+    if (argc < 1 || argv[0] == nullptr)
+        return;
+    const char *slash = strrchr(argv[0], '/');
+    const char *base = slash ? slash + 1 : argv[0];
+    if (*base != '\0')
+        sys = base;
+}
 
-    // A caller may pass an empty argument vector: a kernel before 5.18 then
-    // starts us with argc 0 and no argv[0], a later one with argv[0] "".
-    if (argc >= 1 && argv[0] != nullptr) {
-        const char *slash = strrchr(argv[0], '/');
-        const char *base = slash ? slash + 1 : argv[0];
-        if (*base != '\0')
-            sys = base;
-    }
+// The --version line; its exit status is 0 unless the text could not be
+// written (murv --version >/dev/full).
+static void version(void)
+{
+    int werr = rline(STDOUT_FILENO).text(sys).text(" " MURV_VERSION "\n").put();
+    exit(werr != 0 ? err_rpt(werr, "stdout") : 0);
+}
 
-    const char *cmdfile = nullptr;
-
-    int ai = 1;
+// The options, up to the first argument that does not begin with "-": sets
+// debug, vflg, dummy and outfile, and returns the script's name and where
+// the command items begin.  --help, --version, -h and a bad letter end the
+// run here.
+static runopts parseopts(int argc, char **argv)
+{
+    runopts o = {nullptr, 1};
+    int &ai = o.items;
     while (ai < argc && argv[ai][0] == '-') {
         const char *s = argv[ai++] + 1;
         size_t len = strlen(s);
         // The two long options of every tool, as whole arguments only.
         if (strcmp(s, "-help") == 0)
             exit(longhelp());
-        if (strcmp(s, "-version") == 0) {
-            // Its exit status is 0 unless the text could not be written
-            // (murv --version >/dev/full).
-            int werr = rline(STDOUT_FILENO).text(sys).text(" " MURV_VERSION "\n").put();
-            exit(werr != 0 ? err_rpt(werr, "stdout") : 0);
-        }
+        if (strcmp(s, "-version") == 0)
+            version();
         if (len >= 1 && len <= 6 && strncmp(s, "output", len) == 0) {
             if (ai >= argc)
                 break;   // a trailing -o has no effect
@@ -105,7 +115,7 @@ int main(int argc, char **argv)
             continue;
         }
         if (len >= 1 && len <= 5 && strncmp(s, "input", len) == 0) {
-            cmdfile = ai < argc ? argv[ai++] : "-";
+            o.cmdfile = ai < argc ? argv[ai++] : "-";
             continue;
         }
         for (const char *c = s; *c != '\0'; c++) {
@@ -121,34 +131,33 @@ int main(int argc, char **argv)
             }
         }
     }
+    return o;
+}
 
-    const char *shown = "stdout";
+// The report stream: standard output, or the -o file, added to and never
+// truncated.  outfile then names it for the banner and the end of the run.
+static void openreport(void)
+{
     int rfd = STDOUT_FILENO;
     if (outfile) {
-        shown = outfile;
-        rfd = open(outfile, O_WRONLY | O_APPEND | O_CREAT, 0666);   // added to, never truncated
+        rfd = open(outfile, O_WRONLY | O_APPEND | O_CREAT, 0666);
         if (rfd < 0)
             exit(err_rpt(errno, outfile));
+    } else {
+        outfile = "stdout";
     }
-    outfile = shown;
     // Every command flushes the report.  On a terminal each line goes out
     // as it is finished, so that report lines and the error lines on
     // standard error appear in the order made.
     setreport(rfd, isatty(rfd) == 1);
-
     if (vflg) {
         rline(STDERR_FILENO).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
-        rline(STDERR_FILENO).text("# Output File is \"").text(shown).text("\"\n").put();
+        rline(STDERR_FILENO).text("# Output File is \"").text(outfile).text("\"\n").put();
     }
+}
 
-    // A script that is the report file would read its own report back and
-    // run it without end: refuse it before anything runs or is mapped.
-    if (cmdfile) {
-        int rc = scriptisreport(cmdfile, -1);
-        if (rc != 0)
-            exit(rc);
-    }
-
+static void mapregisters(void)
+{
     int rc = gpio_init();
     if (rc != 0)
         mapfail(rc, "Could Not initialise GPIO pointers.");
@@ -159,25 +168,34 @@ int main(int argc, char **argv)
         rline(STDERR_FILENO).text("# GPIO pointers initialised \n").put();
         rline(STDERR_FILENO).text("# SysCon pointers initialised \n").put();
     }
+}
 
-    int result;
-    if (ai < argc) {
+// One run mode: the command items, then the script if -i named one; the
+// script alone; or, with neither, status-all.
+static int run(const runopts &o, int argc, char **argv)
+{
+    if (o.items < argc) {
         // The script runs after failing items too; the first failure is
         // the run's result, so no end-of-run commit follows it.
-        result = doargs(argv + ai, argc - ai);
+        int result = doargs(argv + o.items, argc - o.items);
         // Not after a report that could not be written: nothing runs
         // unreported.
-        if (cmdfile && flushreport() == 0) {
-            int rs = docmdfile(cmdfile);
+        if (o.cmdfile && flushreport() == 0) {
+            int rs = docmdfile(o.cmdfile);
             if (result == 0)
                 result = rs;
         }
-    } else if (cmdfile) {
-        result = docmdfile(cmdfile);
-    } else {
-        result = dostatusall();
+        return result;
     }
+    if (o.cmdfile)
+        return docmdfile(o.cmdfile);
+    return dostatusall();
+}
 
+// The end-of-run commit after a run that succeeded, the report's own
+// failure, and the dry-run note: the exit status.
+static int endrun(int result)
+{
     // The first failed report is the run's failure (status-all reaches
     // here with it): no end-of-run commit follows it.
     if (result == 0)
@@ -208,5 +226,23 @@ int main(int argc, char **argv)
             .text(sys)
             .text("] dry run: the changes shown were not written; -w writes them\n")
             .put();
-    exit(result);
+    return result;
+}
+
+int main(int argc, char **argv)
+{
+    holdstdfds();
+    resetbase();
+    setname(argc, argv);
+    runopts o = parseopts(argc, argv);
+    openreport();
+    // A script that is the report file would read its own report back and
+    // run it without end: refuse it before anything runs or is mapped.
+    if (o.cmdfile) {
+        int rc = scriptisreport(o.cmdfile, -1);
+        if (rc != 0)
+            exit(rc);
+    }
+    mapregisters();
+    exit(endrun(run(o, argc, argv)));
 }
