@@ -263,6 +263,8 @@ rline &rline::hexup(uint32_t v)
     return *this;
 }
 
+rline &rline::tag(void) { return ch('[').text(sys).text("] "); }
+
 int err_rpt(int code, const char *context)
 {
     // Codes travel as signed 16-bit numbers.
@@ -270,15 +272,7 @@ int err_rpt(int code, const char *context)
     if (n >= 0x8000)
         n -= 0x10000;
     if (n != 0)
-        rline(STDERR_FILENO)
-            .text("[")
-            .text(sys)
-            .text("] ")
-            .text(strerror(n))
-            .text(" : ")
-            .text(context)
-            .text("\n")
-            .put();
+        rline(STDERR_FILENO).tag().text(strerror(n)).text(" : ").text(context).text("\n").put();
     return n;
 }
 
@@ -317,7 +311,7 @@ __attribute__((cold)) void puthint(void)
     if (!pending.what)
         return;
     rline out(STDERR_FILENO);
-    out.text("[").text(sys).text("] ").bytes(pending.what, pending.n).bytes(pending.rest, pending.m);
+    out.tag().bytes(pending.what, pending.n).bytes(pending.rest, pending.m);
     if (pending.range)
         out.text(" takes ").dec(pending.lo).text(" to ").dec(pending.hi);
     out.text("\n").put();

@@ -107,6 +107,9 @@ public:
         return *this;
     }
     rline &text(const rtext &t) { return bytes(t.s, t.n); }
+    // "[murv] ": the program's name as every line of its own on standard
+    // error begins.
+    rline &tag(void);
     rline &bytes(const char *s, size_t n);   // n characters of s
     rline &dec(int v);                       // %d
     rline &hex8(uint32_t v);                 // %08x

@@ -121,9 +121,8 @@ int docmd(char *item)
 __attribute__((cold)) void lockhint(void)
 {
     rline(STDERR_FILENO)
-        .text("[")
-        .text(sys)
-        .text("] another program holds the lock on /dev/mem: nothing was written\n")
+        .tag()
+        .text("another program holds the lock on /dev/mem: nothing was written\n")
         .put();
 }
 

@@ -38,29 +38,25 @@ static void mapfail(int rc, const char *what)
     bool opened = iofd != -1;
     if (opened && (rc == EPERM || rc == EINVAL))
         rline(STDERR_FILENO)
-            .text("[")
-            .text(sys)
-            .text("] the kernel refuses to map this I/O page: boot with iomem=relaxed, "
+            .tag()
+            .text("the kernel refuses to map this I/O page: boot with iomem=relaxed, "
                   "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n")
             .put();
     else if (!opened && rc == EPERM)
         rline(STDERR_FILENO)
-            .text("[")
-            .text(sys)
-            .text("] opening /dev/mem needs the CAP_SYS_RAWIO capability (run murv as root) "
+            .tag()
+            .text("opening /dev/mem needs the CAP_SYS_RAWIO capability (run murv as root) "
                   "and a kernel that is not locked down\n")
             .put();
     else if (!opened && rc == EACCES)
         rline(STDERR_FILENO)
-            .text("[")
-            .text(sys)
-            .text("] opening /dev/mem needs read and write permission on it: run murv as root\n")
+            .tag()
+            .text("opening /dev/mem needs read and write permission on it: run murv as root\n")
             .put();
     else if (rc == ENOENT)
         rline(STDERR_FILENO)
-            .text("[")
-            .text(sys)
-            .text("] this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n")
+            .tag()
+            .text("this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n")
             .put();
     exit(n);
 }
@@ -222,9 +218,8 @@ static int endrun(int result)
     // Someone at a terminal may take the lines of a dry run for done.
     if (unwritten && isatty(2) == 1)
         rline(STDERR_FILENO)
-            .text("[")
-            .text(sys)
-            .text("] dry run: the changes shown were not written; -w writes them\n")
+            .tag()
+            .text("dry run: the changes shown were not written; -w writes them\n")
             .put();
     return result;
 }
