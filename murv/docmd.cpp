@@ -11,6 +11,13 @@
 namespace {
 
 struct keyword {
+    // The length is the literal's, known when compiled.
+    template <size_t N>
+    constexpr keyword(const char (&w)[N], size_t fewest, int (*c)(const char *),
+                      int (*fc)(const char *, const char *))
+        : word(w), len(N - 1), shortest(fewest), cmd(c), fieldcmd(fc)
+    {
+    }
     const char *word;
     size_t len;
     size_t shortest;   // fewest characters that still select it
@@ -20,11 +27,11 @@ struct keyword {
 
 // Tested in this order; the first match wins.
 const keyword keywords[] = {
-    {"ethernet", 8, 5, doether, nullptr},  {"usb", 3, 3, dousb, nullptr},
-    {"dma", 3, 3, dodma, nullptr},         {"irda", 4, 4, doirda, nullptr},
-    {"uart", 4, 4, douart, nullptr},       {"chipid", 6, 6, dochipid, nullptr},
-    {"clkset1", 7, 7, nullptr, doclkset1}, {"clkset2", 7, 7, nullptr, doclkset2},
-    {"write", 5, 5, dowrite, nullptr},
+    {"ethernet", 5, doether, nullptr},  {"usb", 3, dousb, nullptr},
+    {"dma", 3, dodma, nullptr},         {"irda", 4, doirda, nullptr},
+    {"uart", 4, douart, nullptr},       {"chipid", 6, dochipid, nullptr},
+    {"clkset1", 7, nullptr, doclkset1}, {"clkset2", 7, nullptr, doclkset2},
+    {"write", 5, dowrite, nullptr},
 };
 
 const keyword *lookup(const char *name, size_t n)
@@ -35,72 +42,90 @@ const keyword *lookup(const char *name, size_t n)
     return nullptr;
 }
 
-}   // namespace
+// An item cut in place into its parts: the separators that follow the
+// name and the field are NUL for the command's call.
+struct parts {
+    char *name;
+    size_t n;      // the name's length: up to ".", "=" or the end
+    char *field;   // after the "." that was cut; null without one
+    char *value;   // after the "=", or the item's end
+};
 
-int docmd(char *item)
+parts cut(char *item)
 {
+    parts c;
     char *p = item;
     while (isws(*p))
         p++;
-    char *name = p;
+    c.name = p;
     while (*p != '\0' && *p != '.' && *p != '=')
         p++;
-    size_t n = (size_t)(p - name);
-
-    // Cut in place: separators become NUL for the call and are written
-    // back afterwards.
-    char *cur = p;
-    if (*cur == '=')
-        *cur++ = '\0';
-    char *field = nullptr;   // points into the item when a "." was cut
-    if (*cur == '.') {
-        *cur = '\0';
-        field = cur + 1;
-        char *q = field;
+    c.n = (size_t)(p - c.name);
+    if (*p == '=')
+        *p++ = '\0';
+    c.field = nullptr;
+    if (*p == '.') {
+        *p = '\0';
+        c.field = p + 1;
+        char *q = c.field;
         while (*q != '\0' && *q != '=')
             q++;
         if (*q == '=')
             *q++ = '\0';
-        cur = q;
+        p = q;
     }
-    char *value = cur;
-    const char *fieldtext = field ? field : "";
+    c.value = p;
+    return c;
+}
 
+// Writes the separators back.  "=" first, so that a field cut short by it
+// ("usb.=on") reads whole again before the "." is considered.
+void mend(const parts &c)
+{
+    if (*c.value != '\0')
+        c.value[-1] = '=';
+    if (c.field && *c.field != '\0')
+        c.field[-1] = '.';
+}
+
+int call(const parts &c, const char *fieldtext)
+{
+    const keyword *k = lookup(c.name, c.n);
+    if (!k)
+        return ENOSYS;
+    if (k->fieldcmd)
+        return k->fieldcmd(fieldtext, c.value);
+    if (*fieldtext != '\0')
+        return EINVAL;
+    return k->cmd(c.value);
+}
+
+}   // namespace
+
+int docmd(char *item)
+{
+    parts c = cut(item);
+    const char *fieldtext = c.field ? c.field : "";
     if (debug)
         rline(STDERR_FILENO)
             .text("cmd:")
             .text(item)
             .text("  n=")
-            .dec((int)n)
+            .dec((int)c.n)
             .text("  p=")
-            .text(name)
+            .text(c.name)
             .text("  p2=")
             .text(fieldtext)
             .text("  s=")
-            .text(value)
+            .text(c.value)
             .text("\n")
             .put();
 
-    int rc;
     nohint();
-    const keyword *k = lookup(name, n);
-    if (!k)
-        rc = ENOSYS;
-    else if (k->fieldcmd)
-        rc = k->fieldcmd(fieldtext, value);
-    else if (*fieldtext != '\0')
-        rc = EINVAL;
-    else
-        rc = k->cmd(value);
+    int rc = call(c, fieldtext);
     // Only a writer returns EAGAIN, and every writer sets qv_lockerr.
     bool locked = rc == EAGAIN && qv_lockerr == EAGAIN;
-
-    // "=" first, so that a field cut short by it ("usb.=on") reads whole
-    // again before the "." is considered.
-    if (*value != '\0')
-        value[-1] = '=';
-    if (field && *field != '\0')
-        field[-1] = '.';
+    mend(c);
 
     // A report that cannot take the item's lines fails the item: what
     // follows would run unreported.  The change the item made stays.
