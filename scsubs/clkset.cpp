@@ -33,18 +33,29 @@ namespace {
 // The 14.7456 MHz main oscillator, in whole kHz, feeds both PLLs.
 const int kRefKHz = 14746;
 
-// The last value an explicit clkset1.write stored, if any: the end of a dry
-// run tells it from an edit that never reached the hardware without
-// reading the register a second time.
-bool c1stored;
-uint32_t c1storedval;
+// What a register's commit goes by: the editor's working value, the value
+// read and the loaded flag (the named globals above), and what this run
+// has stored.
+struct clkstate {
+    uint32_t &work;
+    uint32_t &old;
+    int &set;
+    // What this run last knew the register to hold: the value it read,
+    // then each value it stored.  A commit stores only while the register
+    // still holds it (another writer's change is never undone).  A run
+    // that only assigned whole values has read nothing its value could be
+    // stale against.
+    bool known;
+    uint32_t held;
+    // The last value an explicit write stored, if any: the end of a dry
+    // run tells it from an edit that never reached the hardware without
+    // reading the register a second time.
+    bool stored;
+    uint32_t storedval;
+};
 
-// What this run last knew the register to hold: the value it read, then
-// each value it stored.  A commit stores only while the register still
-// holds it (another writer's change is never undone).  A run that only
-// assigned whole values has read nothing its value could be stale against.
-bool c1known, c2known;
-uint32_t c1held, c2held;
+clkstate st1 = {clkset1, oldclkset1, c1set, false, 0, false, 0};
+clkstate st2 = {clkset2, oldclkset2, c2set, false, 0, false, 0};
 
 // The divider a field's comment line shows before the field's own line:
 // none, 2^value, hdiv[value] or value + 1; or 2^value up to the largest
@@ -99,22 +110,18 @@ const clkfield c2fields[] = {
 };
 
 struct clkreg {
+    const char *name;
     // The starts of the load line and of the commit report's first line,
     // unchanged and changed, up to the value.
     rtext load, same, changed;
     // The hints for a field that is not there and for write with a value.
     rtext nofield, novalue;
-    uint32_t *work;
-    uint32_t *old;
-    int *set;
     const clkfield *fields;
     unsigned nfields;
     uint32_t (*get)(void);
     int (*put)(uint32_t);
     int (*cmpput)(uint32_t expect, uint32_t value, uint32_t *now);
-    bool *known;
-    uint32_t *held;
-    const char *name;
+    clkstate *st;
     void (*freqs)(rline &out);
     // clkset2 loads before it looks at its arguments, so even a whole
     // value assignment keeps the hardware value as its comparison base.
@@ -176,54 +183,52 @@ void freqs2(rline &out)
     out.text("# pll2 Fout=").dec(c2fo).text("KHz   USBclk=").dec(c2fo / (usbdiv + 1)).text("KHz\n");
 }
 
-const clkreg reg1 = {"\n# clkset1=0x",
-                     "#\n# clkset1=0x",
-                     "#\n# new clkset1=0x",
-                     "clkset1 has no field ",
-                     "clkset1.write takes no value",
-                     &clkset1,
-                     &oldclkset1,
-                     &c1set,
-                     c1fields,
-                     sizeof c1fields / sizeof c1fields[0],
-                     syscon_get_clkset1,
-                     syscon_set_clkset1,
-                     syscon_cmpset_clkset1,
-                     &c1known,
-                     &c1held,
-                     "clkset1",
-                     freqs1,
-                     false};
-const clkreg reg2 = {"\n# clkset2=0x",
-                     "#\n# clkset2=0x",
-                     "#\n# new clkset2=0x",
-                     "clkset2 has no field ",
-                     "clkset2.write takes no value",
-                     &clkset2,
-                     &oldclkset2,
-                     &c2set,
-                     c2fields,
-                     sizeof c2fields / sizeof c2fields[0],
-                     syscon_get_clkset2,
-                     syscon_set_clkset2,
-                     syscon_cmpset_clkset2,
-                     &c2known,
-                     &c2held,
-                     "clkset2",
-                     freqs2,
-                     true};
+const clkreg reg1 = {
+    .name = "clkset1",
+    .load = "\n# clkset1=0x",
+    .same = "#\n# clkset1=0x",
+    .changed = "#\n# new clkset1=0x",
+    .nofield = "clkset1 has no field ",
+    .novalue = "clkset1.write takes no value",
+    .fields = c1fields,
+    .nfields = sizeof c1fields / sizeof c1fields[0],
+    .get = syscon_get_clkset1,
+    .put = syscon_set_clkset1,
+    .cmpput = syscon_cmpset_clkset1,
+    .st = &st1,
+    .freqs = freqs1,
+    .loadfirst = false,
+};
+
+const clkreg reg2 = {
+    .name = "clkset2",
+    .load = "\n# clkset2=0x",
+    .same = "#\n# clkset2=0x",
+    .changed = "#\n# new clkset2=0x",
+    .nofield = "clkset2 has no field ",
+    .novalue = "clkset2.write takes no value",
+    .fields = c2fields,
+    .nfields = sizeof c2fields / sizeof c2fields[0],
+    .get = syscon_get_clkset2,
+    .put = syscon_set_clkset2,
+    .cmpput = syscon_cmpset_clkset2,
+    .st = &st2,
+    .freqs = freqs2,
+    .loadfirst = true,
+};
 
 void initclk(const clkreg &r)
 {
-    if (!*r.set) {
-        *r.work = *r.old = *r.held = r.get();
-        *r.known = true;
-        *r.set = 1;
-        rline(fout).text(r.load).hex8(*r.work).text("\n").put();
+    clkstate &st = *r.st;
+    if (!st.set) {
+        st.work = st.old = st.held = r.get();
+        st.known = true;
+        st.set = 1;
+        rline(fout).text(r.load).hex8(st.work).text("\n").put();
     }
     for (unsigned i = 0; i < r.nfields; i++) {
         const clkfield &f = r.fields[i];
-        *f.var = (int)((*r.work & fieldmask(f)) >> f.lo);
+        *f.var = (int)((st.work & fieldmask(f)) >> f.lo);
     }
 }
 
@@ -264,29 +269,28 @@ __attribute__((cold)) void changedrpt(const clkreg &r, uint32_t was, uint32_t no
 // item and the lock), or it changed since it was read (reported here).
 int writeclk(const clkreg &r, int write)
 {
-    if (!*r.set)
+    clkstate &st = *r.st;
+    if (!st.set)
         return 0;
     rline out(fout);
     bool moved = false;
     uint32_t now = 0;
     int rc = 0;
-    if (*r.work == *r.old) {
-        out.text(r.same).hex8(*r.work).text(" and is unchanged\n");
+    if (st.work == st.old) {
+        out.text(r.same).hex8(st.work).text(" and is unchanged\n");
     } else {
-        out.text(r.changed).hex8(*r.work).text("\n");
+        out.text(r.changed).hex8(st.work).text("\n");
         if (write) {
-            int got = *r.known ? r.cmpput(*r.held, *r.work, &now) : r.put(*r.work);
+            int got = st.known ? r.cmpput(st.held, st.work, &now) : r.put(st.work);
             if (got != 0) {
                 rc = EAGAIN;
                 moved = qv_lockerr != EAGAIN;
                 write = 0;
             } else {
-                *r.known = true;
-                *r.held = *r.work;
-                if (r.work == &clkset1) {
-                    c1stored = true;
-                    c1storedval = clkset1;
-                }
+                st.known = true;
+                st.held = st.work;
+                st.stored = true;
+                st.storedval = st.work;
             }
         }
         out.text(write ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
@@ -294,7 +298,7 @@ int writeclk(const clkreg &r, int write)
     r.freqs(out);
     out.put();
     if (moved)
-        changedrpt(r, *r.held, now);
+        changedrpt(r, st.held, now);
     return rc;
 }
 
@@ -326,8 +330,8 @@ int doclk(const clkreg &r, const char *field, const char *value)
         int rc = getint(value, &whole);
         if (rc != 0)
             return rc;
-        *r.work = (uint32_t)whole;
-        *r.set = 1;   // valid without a read: no load line, old value kept
+        r.st->work = (uint32_t)whole;
+        r.st->set = 1;   // valid without a read: no load line, old value kept
     }
     initclk(r);
     rline out(fout);
@@ -344,7 +348,7 @@ int doclk(const clkreg &r, const char *field, const char *value)
                 return EINVAL;
             }
             *f.var = n;
-            *r.work = (*r.work & ~fieldmask(f)) | ((uint32_t)n << f.lo);
+            r.st->work = (r.st->work & ~fieldmask(f)) | ((uint32_t)n << f.lo);
         }
         printfield(out, f);
         if (*field != '\0') {
@@ -387,7 +391,7 @@ int doclkset2(const char *field, const char *value) { return doclk(reg2, field, 
 int syscon_exit(void)
 {
     int rc = writeclkset1(dummy == 0);
-    if (dummy && c1set && clkset1 != oldclkset1 && !(c1stored && c1storedval == clkset1))
+    if (dummy && c1set && clkset1 != oldclkset1 && !(st1.stored && st1.storedval == clkset1))
         unwritten = 1;
     return rc;
 }
@@ -403,8 +407,6 @@ void clkset_reset(void)
     c2set = 0;
     c2x2ipd = c2x2fbd = c2x1fbd = c2ps = nbyp2 = pll2en = usbdiv = 0;
     c2fo = 0;
-    c1stored = false;
-    c1storedval = 0;
-    c1known = c2known = false;
-    c1held = c2held = 0;
+    st1.known = st2.known = st1.stored = st2.stored = false;
+    st1.held = st2.held = st1.storedval = st2.storedval = 0;
 }
