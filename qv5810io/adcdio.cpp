@@ -5,6 +5,8 @@
 
 #include <errno.h>
 
+#include "qv5810io/rmw.h"
+
 extern "C" {
 
 int adcerror;
@@ -166,12 +168,11 @@ int setdioline(unsigned line, int value)
     unsigned mask = 1u << bit;
     if (qv_lock() != 0)
         return -1;
+    // The direction is stored only when the line is not an output yet.
     unsigned d = *ddr;
     if ((d & mask) == 0)
         *ddr = (uint8_t)(d | mask);
-    unsigned v = *data;
-    v = (v & ~mask) | ((unsigned)value << bit);
-    *data = (uint8_t)v;
+    rmw(data, mask, (uint32_t)value << bit);
     qv_unlock();
     return value;
 }
@@ -183,12 +184,8 @@ int setddrline(unsigned line, int value)
         return -1;
     if (line == 8)
         return setbiobit(dio_io_ddr8, 0, value);
-    if (qv_lock() != 0)
+    if (lockedrmw(dio_io_ddr, UINT32_C(1) << line, (uint32_t)value << line) != 0)
         return -1;
-    unsigned d = *dio_io_ddr;
-    d = (d & ~(1u << line)) | ((unsigned)value << line);
-    *dio_io_ddr = (uint8_t)d;
-    qv_unlock();
     return value;
 }
 

@@ -3,6 +3,8 @@
 // blocks.  The only code of murv that touches a register.
 #include "qv5810io/qv5810io.h"
 
+#include "qv5810io/rmw.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -209,13 +211,8 @@ int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
     qv_lockerr = 0;
     if (value > 1 || value < 0 || bit > 7)
         return -1;
-    if (qv_lock() != 0)
+    if (lockedrmw(reg, UINT32_C(1) << bit, (uint32_t)value << bit) != 0)
         return -1;
-    unsigned v = *reg;
-    v &= ~(1u << bit);
-    v |= (unsigned)value << bit;
-    *reg = (uint8_t)v;
-    qv_unlock();
     return value;
 }
 
@@ -232,13 +229,8 @@ int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
     qv_lockerr = 0;
     if (value > 1 || value < 0 || bit > 31)
         return -1;
-    if (qv_lock() != 0)
+    if (lockedrmw(reg, UINT32_C(1) << bit, (uint32_t)value << bit) != 0)
         return -1;
-    uint32_t v = *reg;
-    v &= ~(UINT32_C(1) << bit);
-    v |= (uint32_t)value << bit;
-    *reg = v;
-    qv_unlock();
     return value;
 }
 
