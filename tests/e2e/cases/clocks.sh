@@ -123,6 +123,10 @@ done
 PS03=$'[murv] clkset1.pll1_ps takes 0 to 3\n'
 t c1-negative           '-w clkset1.pll1_ps=-1' "$C1LOAD" $'"-1" number expected\n[murv] Invalid argument : clkset1.pll1_ps=-1\n'"$PS03" 22
 t c1-negative-hex       '-w clkset1.pll1_ps=0x-1' "$C1LOAD" $'[murv] Invalid argument : clkset1.pll1_ps=0x-1\n'"$PS03" 22
+# Numbers past 64 bits must not wrap round to a small value that fits.
+t c1-wraps-decimal      '-w clkset1.pll1_ps=18446744073709551617' "$C1LOAD" $'"18446744073709551617" number expected\n[murv] Invalid argument : clkset1.pll1_ps=18446744073709551617\n'"$PS03" 22
+t c1-wraps-hex          '-w clkset1.pll1_ps=0x10000000000000001' "$C1LOAD" $'"0x10000000000000001" number expected\n[murv] Invalid argument : clkset1.pll1_ps=0x10000000000000001\n'"$PS03" 22
+t c1-whole-wraps        '-w clkset1=18446744073709551617' '' $'"18446744073709551617" number expected\n[murv] Invalid argument : clkset1=18446744073709551617\n' 22
 t c1-not-a-number       '-w clkset1.HCLKDIV=fast' "$C1LOAD" $'"fast" number expected\n[murv] Invalid argument : clkset1.HCLKDIV=fast\n[murv] clkset1.hclkdiv takes 0 to 7\n' 22
 t c2-not-a-number       'clkset2.usbdiv=1.5' "$C2LOAD" $'"1.5" number expected\n[murv] Invalid argument : clkset2.usbdiv=1.5\n[murv] clkset2.usbdiv takes 0 to 14\n' 22
 # The script still runs after a failing item, but the item's failure is
