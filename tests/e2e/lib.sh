@@ -53,6 +53,9 @@
 # PwrCnt 0x1f0f0000, clkset1 0x03959cd7, clkset2 0x300c6273, chipid
 # 0x30009213, port H data 0x04 and direction 0x04.
 
+# The version, from the one file that holds it, as the build reads it.
+# shellcheck disable=SC2034 # the case files show it
+MURV_VERSION=$(head -n 1 "$E2E_DIR/../../VERSION")
 E2E_PAGES=(0x80840000 0x80930000)
 E2E_TIMEOUT=60
 

@@ -41,7 +41,7 @@
 # The program's texts, assembled once.
 
 # help: the version line on stderr, the rest on stdout.
-VERSION=$'# murv version 0.1beta\n'
+VERSION=$'# murv version '"$MURV_VERSION"$'\n'
 HELP=$'\nmurv - command line program to turn on/off parts of the QV5810/EP9301\n'
 HELP+=$'       and to alter things like the CPU freq.\n\n'
 HELP+=$'Usage:   murv [-v] [-w] [-i file] [-o file] [commands]\n\n'
@@ -93,7 +93,7 @@ LONGHELP+=$'\n'
 LONGHELP+=$'Full documentation: murv(8), "man 8 murv".\n'
 
 # The verbose lines of main, after the options and after the mapping.
-BANNER=$'# murv version 0.1beta\n# Output File is "stdout"\n'
+BANNER=$'# murv version '"$MURV_VERSION"$'\n# Output File is "stdout"\n'
 MAPPED=$'# GPIO pointers initialised \n# SysCon pointers initialised \n'
 
 # Error lines "[%s] %s : %s\n": program name, strerror text, then context.
@@ -241,7 +241,7 @@ t '-q -h: q fails first'            '-q -h'  "$HELP"  "$E_EINVAL"$'-q\n'"$VERSIO
 # the long help text on standard output with exit status 0, --version one
 # line on standard output.  Both end the program before anything is opened
 # or mapped.
-MURV_V=$'murv 0.1beta\n'
+MURV_V=$'murv '"$MURV_VERSION"$'\n'
 t '--help'                          '--help'  "$LONGHELP"  ''  0
 t '--help needs no /dev/mem'        '--help'  "$LONGHELP"  ''  0  sim='--no-mem'
 t '-w --help'                       '-w --help usb=off'  "$LONGHELP"  ''  0
@@ -254,7 +254,7 @@ t '--version ends the options'      '--version -z usb'  "$MURV_V"  ''  0
 t '--version creates no report file' '-o rep --version'  "$MURV_V"  ''  0  nofile=rep
 t '--version, then -h: not reached' '--version -h'  "$MURV_V"  ''  0
 t '-h, then --version: not reached' '-h --version'  "$HELP"  "$VERSION"  255
-t 'started as qv: --version'        '--version'  $'qv 0.1beta\n'  ''  0  sim='--name qv'
+t 'started as qv: --version'        '--version'  $'qv '"$MURV_VERSION"$'\n'  ''  0  sim='--name qv'
 t 'started as qv: --help'           '--help'  "$LONGHELP"  ''  0  sim='--name qv'
 # Anything else beginning with "--" is still the letter "-".
 t '--helpx: context --'             '--helpx'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22
@@ -287,17 +287,17 @@ t 'usb -o rep: -o is an item'       'usb -o rep'  "$USB_ON"  "$E_ENOSYS"$'-o\n' 
 
 t '-v banner'                       '-v usb'  "$USB_ON"  "$BANNER$MAPPED"  0
 t '-v banner names the report file' '-v -o rep usb'  '' \
-    $'# murv version 0.1beta\n# Output File is "rep"\n'"$MAPPED"  0  file:rep="$USB_ON"
+    $'# murv version '"$MURV_VERSION"$'\n# Output File is "rep"\n'"$MAPPED"  0  file:rep="$USB_ON"
 t '-vv: one banner'                 '-vv usb'  "$USB_ON"  "$BANNER$MAPPED"  0
 
 # The program's name is the base name of argv[0]: it shows in the error,
 # version and banner lines and in the usage line, never in the description.
 t 'started as qv: -h'               '-h'  "${HELP/Usage:   murv/Usage:   qv}" \
-    $'# qv version 0.1beta\n'  255  sim='--name qv'
+    $'# qv version '"$MURV_VERSION"$'\n'  255  sim='--name qv'
 t 'started as qv: -q'               '-q'  "${HELP/Usage:   murv/Usage:   qv}" \
-    $'[qv] Invalid argument : -q\n# qv version 0.1beta\n'  22  sim='--name qv'
+    $'[qv] Invalid argument : -q\n# qv version '"$MURV_VERSION"$'\n'  22  sim='--name qv'
 t 'started as qv: -v and an error'  '-v xyz'  '' \
-    $'# qv version 0.1beta\n# Output File is "stdout"\n'"$MAPPED"$'[qv] Function not implemented : xyz\n' \
+    $'# qv version '"$MURV_VERSION"$'\n# Output File is "stdout"\n'"$MAPPED"$'[qv] Function not implemented : xyz\n' \
     38  sim='--name qv'
 
 t '-w enables writing'              '-w irda=on'  $'IRDA=on\n'  ''  0  peek='pwrcnt=0x9f0f0000'
@@ -334,7 +334,7 @@ t 'script is the -o file: refused'  '-w -o F -i F usb=off'  ''  "${E_EINVAL}F$SE
 t 'script is the -o file, no items' '-w -o F -i F'  ''  "${E_EINVAL}F$SELF"  22  mk:F=$'irda=on\n'  file:F=$'irda=on\n'
 t 'script is the new -o file'       '-o F -i F'  ''  "${E_EINVAL}F$SELF"  22  file:F=''
 t 'script is the -o file, -v: banner first' \
-    '-v -o F -i F'  ''  $'# murv version 0.1beta\n# Output File is "F"\n'"${E_EINVAL}F$SELF"  22  mk:F=''  file:F=''
+    '-v -o F -i F'  ''  $'# murv version '"$MURV_VERSION"$'\n# Output File is "F"\n'"${E_EINVAL}F$SELF"  22  mk:F=''  file:F=''
 # Through another name of the same file, and with no board to map.
 t 'script is the -o file: ./F'      '-o F -i ./F usb'  ''  "${E_EINVAL}./F$SELF"  22  mk:F=$'usb\n'  file:F=$'usb\n'
 t 'script is the -o file, no /dev/mem' \
