@@ -93,6 +93,37 @@ static void droprest(scriptin *in, int c)
     }
 }
 
+enum nextstep { JOIN, LINE, NOLINE };
+
+// The room for the command line is used up before the physical line's
+// newline (with room 1, before any of it; len characters were read, up to
+// the first NUL byte).  The line fits only when its newline, or the end of
+// input, comes next.  Anything else: the command line is refused whole.
+// Returns whether to join the next physical line (the line read ends in a
+// backslash, perhaps), to return the line, or to return none.
+static nextstep pastroom(scriptin *in, int room, size_t len, bool *toolong, bool *cutoff)
+{
+    int c = getbyte(in);
+    if (c < 0) {
+        if (in->err != 0)
+            return NOLINE;
+        if (room > 1)
+            return LINE;
+        if (cutoff)
+            *cutoff = true;   // continued with no room left, then the end
+        return NOLINE;
+    }
+    if (c != '\n') {
+        droprest(in, c);
+        if (toolong)
+            *toolong = true;
+        return LINE;
+    }
+    if (len == 0 || len != (size_t)room - 1)
+        return LINE;   // empty, or cut short by a NUL byte
+    return JOIN;
+}
+
 char *getcmdline(char *buf, int size, scriptin *in, bool *toolong, bool *cutoff)
 {
     if (toolong)
@@ -121,26 +152,9 @@ char *getcmdline(char *buf, int size, scriptin *in, bool *toolong, bool *cutoff)
             w[0] = '\0';
         }
         if (full) {
-            // The line fits only when its newline, or the end of input,
-            // comes next.  Anything else: the command line is refused whole.
-            int c = getbyte(in);
-            if (c < 0) {
-                if (in->err != 0)
-                    return nullptr;
-                if (room > 1)
-                    return buf;
-                if (cutoff)
-                    *cutoff = true;   // continued with no room left, then the end
-                return nullptr;
-            }
-            if (c != '\n') {
-                droprest(in, c);
-                if (toolong)
-                    *toolong = true;
-                return buf;
-            }
-            if (len == 0 || len != (size_t)room - 1)
-                return buf;   // empty, or cut short by a NUL byte
+            nextstep step = pastroom(in, room, len, toolong, cutoff);
+            if (step != JOIN)
+                return step == LINE ? buf : nullptr;
         } else {
             if (len == 0 || w[len - 1] != '\n')
                 return buf;   // last line without newline, or cut by a NUL byte

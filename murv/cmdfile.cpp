@@ -102,6 +102,39 @@ static int refuse(int code, const char *line)
     return err_rpt(code, start);
 }
 
+// Opens the script: standard input for "-", with the write mode shown
+// first when that is a terminal (interactive).  0, or the failed open's
+// code, reported.
+static int openin(const char *name, int *fd, bool *interactive)
+{
+    *fd = STDIN_FILENO;
+    *interactive = false;
+    if (strcmp(name, "-") != 0) {
+        *fd = open(name, O_RDONLY);
+        return *fd < 0 ? err_rpt(errno, name) : 0;
+    }
+    *interactive = isatty(STDIN_FILENO) == 1;
+    if (*interactive)
+        dowrite("");
+    return 0;
+}
+
+// The script's result once no command line is left: result, unless the
+// input did not end as a script ends.
+static int ended(const scriptin &in, const char *name, const char *line, bool cutoff, int result)
+{
+    // A read error (a directory, a hung-up terminal) is not the end of the
+    // script: report it rather than succeed.
+    if (in.err != 0)
+        return err_rpt(in.err, name);
+    // Nor is a script cut off after a backslash-newline complete: the
+    // dropped line fails with ENODATA, whose text ("No data available")
+    // reads the same from glibc and musl.
+    if (cutoff)
+        return refuse(ENODATA, line);
+    return result;
+}
+
 int docmdfile(const char *name)
 {
     // The command line buffer, and the script read through a buffer of its
@@ -111,19 +144,13 @@ int docmdfile(const char *name)
 
     if (debug)
         rline(STDERR_FILENO).text("processing cmd file: ").text(name).text("\n").put();
-    int fd = STDIN_FILENO;
-    bool interactive = false;
-    if (strcmp(name, "-") == 0) {
-        interactive = isatty(fd) == 1;
-        if (interactive)
-            dowrite("");
-    } else {
-        fd = open(name, O_RDONLY);
-        if (fd < 0)
-            return err_rpt(errno, name);
-    }
+    int fd;
+    bool interactive;
+    int result = openin(name, &fd, &interactive);
+    if (result != 0)
+        return result;
     // Checked again on the open file itself: the name may have been replaced.
-    int result = scriptisreport(name, fd);
+    result = scriptisreport(name, fd);
     openscript(&in, fd);
 
     while (result == 0 || interactive) {
@@ -134,15 +161,7 @@ int docmdfile(const char *name)
         }
         bool toolong, cutoff;
         if (!getcmdline(line, (int)sizeof line, &in, &toolong, &cutoff)) {
-            // A read error (a directory, a hung-up terminal) is not the end
-            // of the script: report it rather than succeed.
-            if (in.err != 0)
-                result = err_rpt(in.err, name);
-            // Nor is a script cut off after a backslash-newline complete:
-            // the dropped line fails with ENODATA, whose text ("No data
-            // available") reads the same from glibc and musl.
-            else if (cutoff)
-                result = refuse(ENODATA, line);
+            result = ended(in, name, line, cutoff, result);
             break;
         }
         if (toolong) {

@@ -40,7 +40,7 @@ Outcome runone(clkcmd cmd, uint32_t phys, uint32_t reg, const char *field, const
 
 struct NullCase {
     const char *name;
-    const char *field, *value;   // the call with a null pointer
+    const char *field, *value;     // the call with a null pointer
     const char *efield, *evalue;   // the same call with "" for it
     int rc;
     uint32_t work, hw;   // the working value and the register after it
