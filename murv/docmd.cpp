@@ -88,11 +88,28 @@ void mend(const parts &c)
         c.field[-1] = '.';
 }
 
+// What a word that selects no command was meant to be.  A script saved
+// with a UTF-8 byte-order mark gives its first item three bytes that no
+// terminal shows; a "#" after an item on a line is an item of its own.
+__attribute__((cold)) void wordhint(const char *name)
+{
+    if (name[0] == '\xef' && name[1] == '\xbb' && name[2] == '\xbf')
+        hint("this item begins with a UTF-8 byte-order mark (EF BB BF): save the script without one",
+             {});
+    else if (name[0] == '#')
+        hint("a comment starts a line: a # after an item is read as an item", {});
+    else
+        hint("the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write",
+             {});
+}
+
 int call(const parts &c, const char *fieldtext)
 {
     const keyword *k = lookup(c.name, c.n);
-    if (!k)
+    if (!k) {
+        wordhint(c.name);
         return ENOSYS;
+    }
     if (k->fieldcmd)
         return k->fieldcmd(fieldtext, c.value);
     if (*fieldtext != '\0')

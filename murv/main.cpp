@@ -53,6 +53,14 @@ static void mapfail(int rc, const char *what)
             .tag()
             .text("opening /dev/mem needs read and write permission on it: run murv as root\n")
             .put();
+    else if (rc == ENOENT && access("/sys/dev/char/1:1", F_OK) == 0)
+        // The kernel has the memory device (char 1:1); the root file
+        // system lacks its node, as a hand-made or initramfs /dev may.
+        rline(STDERR_FILENO)
+            .tag()
+            .text("this kernel has the memory device but /dev/mem is missing: make it with "
+                  "mknod /dev/mem c 1 1, or in the root file system's device table\n")
+            .put();
     else if (rc == ENOENT)
         rline(STDERR_FILENO)
             .tag()
@@ -78,6 +86,19 @@ static void setname(int argc, char **argv)
     const char *base = slash ? slash + 1 : argv[0];
     if (*base != '\0')
         sys = base;
+}
+
+// The error line names the letter that failed; the hint names the whole
+// argument, which for a long option ("--verbose") is all the user typed.
+__attribute__((cold)) static void badoption(const char *arg)
+{
+    rline(STDERR_FILENO)
+        .tag()
+        .text(arg)
+        .text(" is not an option: ")
+        .text(sys)
+        .text(" --help lists them\n")
+        .put();
 }
 
 // The --version line; its exit status is 0 unless the text could not be
@@ -122,7 +143,9 @@ static runopts parseopts(int argc, char **argv)
             case 'w': dummy = 0; break;
             default: {
                 char opt[3] = {'-', *c, '\0'};
-                exit(help(err_rpt(EINVAL, opt)));
+                int n = err_rpt(EINVAL, opt);
+                badoption(argv[ai - 1]);
+                exit(help(n));
             }
             }
         }

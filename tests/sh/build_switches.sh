@@ -51,6 +51,13 @@ if "$ng" "$cmake" -S "$top" -B "$tmp/on" -DBUILD_TESTING=ON >"$tmp/on.log" 2>&1;
   bad "BUILD_TESTING=ON configured without GoogleTest: the hiding does not work"
 elif ! grep -q googletest "$tmp/on.log"; then
   bad "BUILD_TESTING=ON failed, but not for want of GoogleTest:"$'\n'"$(tail -n 20 "$tmp/on.log")"
+else
+  # One error that names the package and the way to build without tests.
+  n=$(grep -c '^CMake Error' "$tmp/on.log")
+  [ "$n" = 1 ] || bad "BUILD_TESTING=ON without GoogleTest: $n CMake errors, not one:"$'\n'"$(tail -n 20 "$tmp/on.log")"
+  tr -s ' \n' '  ' <"$tmp/on.log" | grep -q "install Debian's googletest package (or libgtest-dev), or configure with -DBUILD_TESTING=OFF" ||
+    bad "BUILD_TESTING=ON without GoogleTest: the error names neither the package nor -DBUILD_TESTING=OFF:"$'\n'"$(tail -n 20 "$tmp/on.log")"
+  ! grep -q 'add_subdirectory' "$tmp/on.log" || bad "BUILD_TESTING=ON without GoogleTest: add_subdirectory's own errors still show"
 fi
 
 # MURV_WERROR=ON: the same warning fails the build.
