@@ -9,6 +9,11 @@
 #include "gtest/gtest.h"
 #include "scsubs/scsubs.h"
 
+// The hint line after the error line of a word that selects no command.
+#define WORDS                                                                                    \
+    "[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and " \
+    "write\n"
+
 namespace {
 
 struct DocmdCase {
@@ -26,14 +31,14 @@ const DocmdCase docmd_cases[] = {
     {"USB", 0, "cmd:USB  n=3  p=USB  p2=  s=\n", "USB"},
     {"ether", 0, "cmd:ether  n=5  p=ether  p2=  s=\n", "ether"},
     {"Ethern", 0, "cmd:Ethern  n=6  p=Ethern  p2=  s=\n", "Ethern"},
-    {"eth", 38, "cmd:eth  n=3  p=eth  p2=  s=\n", "eth"},
-    {"ethernets", 38, "cmd:ethernets  n=9  p=ethernets  p2=  s=\n", "ethernets"},
-    {"us", 38, "cmd:us  n=2  p=us  p2=  s=\n", "us"},
-    {"usbx", 38, "cmd:usbx  n=4  p=usbx  p2=  s=\n", "usbx"},
-    {"", 38, "cmd:  n=0  p=  p2=  s=\n", ""},
-    {"   ", 38, "cmd:     n=0  p=  p2=  s=\n", "   "},
-    {"=on", 38, "cmd:  n=0  p=  p2=  s=on\n", "=on"},
-    {".x", 38, "cmd:  n=0  p=  p2=x  s=\n", ".x"},
+    {"eth", 38, "cmd:eth  n=3  p=eth  p2=  s=\n", "eth", WORDS},
+    {"ethernets", 38, "cmd:ethernets  n=9  p=ethernets  p2=  s=\n", "ethernets", WORDS},
+    {"us", 38, "cmd:us  n=2  p=us  p2=  s=\n", "us", WORDS},
+    {"usbx", 38, "cmd:usbx  n=4  p=usbx  p2=  s=\n", "usbx", WORDS},
+    {"", 38, "cmd:  n=0  p=  p2=  s=\n", "", WORDS},
+    {"   ", 38, "cmd:     n=0  p=  p2=  s=\n", "   ", WORDS},
+    {"=on", 38, "cmd:  n=0  p=  p2=  s=on\n", "=on", WORDS},
+    {".x", 38, "cmd:  n=0  p=  p2=x  s=\n", ".x", WORDS},
     {"usb.on", 22, "cmd:usb  n=3  p=usb  p2=on  s=\n", "usb.on"},
     {"usb.=on", 0, "cmd:usb  n=3  p=usb  p2=  s=on\n", "usb.=on"},
     {"write.x=on", 22, "cmd:write  n=5  p=write  p2=x  s=on\n", "write.x=on"},
@@ -51,8 +56,14 @@ const DocmdCase docmd_cases[] = {
     {"usb=", 0, "cmd:usb  n=3  p=usb  p2=  s=\n", "usb"},
     {"usb.", 0, "cmd:usb  n=3  p=usb  p2=  s=\n", "usb"},
     {"chipid=1", 5, "cmd:chipid  n=6  p=chipid  p2=  s=1\n", "chipid=1"},
-    {"clkset", 38, "cmd:clkset  n=6  p=clkset  p2=  s=\n", "clkset"},
-    {"clkset12", 38, "cmd:clkset12  n=8  p=clkset12  p2=  s=\n", "clkset12"},
+    {"clkset", 38, "cmd:clkset  n=6  p=clkset  p2=  s=\n", "clkset", WORDS},
+    {"clkset12", 38, "cmd:clkset12  n=8  p=clkset12  p2=  s=\n", "clkset12", WORDS},
+    // A word that begins with "#" or with a UTF-8 byte-order mark.
+    {"#", 38, "cmd:#  n=1  p=#  p2=  s=\n", "#",
+     "[murv] a comment starts a line: a # after an item is read as an item\n"},
+    {"\xef\xbb\xbfusb=on", 38, "cmd:\xef\xbb\xbfusb  n=6  p=\xef\xbb\xbfusb  p2=  s=on\n",
+     "\xef\xbb\xbfusb=on",
+     "[murv] this item begins with a UTF-8 byte-order mark (EF BB BF): save the script without one\n"},
 };
 
 TEST(Docmd, CutsTracesAndWritesBack)
@@ -115,7 +126,7 @@ TEST(Docmd, HintFollowsItsErrorLineOnce)
     char range[] = "clkset1.pll1_ps=4";
     EXPECT_EQ(docmd(range), 22);
     err_rpt(22, range);
-    EXPECT_EQ(stop_stderr(), "[murv] Function not implemented : xyz\n"
+    EXPECT_EQ(stop_stderr(), "[murv] Function not implemented : xyz\n" WORDS
                              "[murv] Invalid argument : clkset1.pll1_ps=4\n"
                              "[murv] clkset1.pll1_ps takes 0 to 3\n"
                              "[murv] Invalid argument : clkset1.pll1_ps=4\n");
@@ -132,7 +143,7 @@ TEST(Docmd, DoargsStopsAtTheFirstFailure)
     char *items[] = {a, b, c};
     start_stderr();
     EXPECT_EQ(doargs(items, 3), 38);
-    EXPECT_EQ(stop_stderr(), "[murv] Function not implemented : xyz\n");
+    EXPECT_EQ(stop_stderr(), "[murv] Function not implemented : xyz\n" WORDS);
     EXPECT_EQ(r.text(), "USB=on\n");
     EXPECT_EQ(doargs(items, 0), 0);
 }

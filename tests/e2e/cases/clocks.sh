@@ -38,7 +38,7 @@ t c1-ps2-write-later    'clkset1.pll1_ps=2 write=on' "${C1LOAD}clkset1.pll1_ps=2
 t c1-ps2-write-off      '-w clkset1.pll1_ps=2 write=off' "${C1LOAD}clkset1.pll1_ps=2"$'\n#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'"${NEW1PS2}${NOT}${F1PS2}" '' 0
 # A failed run commits nothing, whatever the write mode.
 t c1-failed-run         '-w clkset1.pll1_ps=2 xyz' "${C1LOAD}clkset1.pll1_ps=2"$'\n' \
-    $'[murv] Function not implemented : xyz\n' 38
+    $'[murv] Function not implemented : xyz\n[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write\n' 38
 # The whole value without a read: compared against 0, so always "new".
 t c1-whole              'clkset1=0x03969cd7' "$(c1fields 23 38 19 2 1 2 1 2 1 2 1 1)"$'\n'"${NEW1PS2}${NOT}${F1PS2}${NEW1PS2}${NOT}${F1PS2}" '' 0
 t c1-zero-w             '-w clkset1=0' "$(c1fields 0 0 0 0 0 1 0 1 0 1 0 0)"$'\n'"#"$'\n'"# clkset1=0x00000000 and is unchanged"$'\n'"${BYP1}$(c1freq 14746 14746 14746 14746)"$'\n#\n# clkset1=0x00000000 and is unchanged\n'"${BYP1}$(c1freq 14746 14746 14746 14746)"$'\n' '' 0

@@ -104,12 +104,18 @@ E_ENODEV='[murv] No such device : '
 E_EISDIR='[murv] Is a directory : '
 E_EINVAL='[murv] Invalid argument : '
 E_ENOSYS='[murv] Function not implemented : '
+# The hint line after the error line of a word that selects no command.
+HINT_WORDS=$'[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write\n'
 GPIO_FAIL=$'Could Not initialise GPIO pointers.\n'
 # The hint lines after a refused open of /dev/mem.
 HINT_ENOENT=$'[murv] this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n'
+HINT_NONODE=$'[murv] this kernel has the memory device but /dev/mem is missing: make it with mknod /dev/mem c 1 1, or in the root file system\'s device table\n'
 # The hint lines after a rejected value.
 HINT_WRITE=$'[murv] write takes on or off\n'
 HINT_PS=$'[murv] clkset1.pll1_ps takes 0 to 3\n'
+# The hint line after an option that is none: the whole argument.
+# (used as "$(HINT_OPT ARG)"$'\n', the command substitution ends before it)
+HINT_OPT() { printf '[murv] %s is not an option: murv --help lists them' "$1"; }
 HINT_EACCES=$'[murv] opening /dev/mem needs read and write permission on it: run murv as root\n'
 
 # Report lines of the status commands on the fresh board.
@@ -195,21 +201,21 @@ t '-i runs after the items'         '-i s usb'  "$USB_ON$IRDA_OFF"  ''  0  mk:s=
 # failure is the run's result, so the end-of-run commit does not run.
 t 'failing item, good script: no commit' \
     '-i s clkset1.pll1_ps=2 xyz' \
-    "$C1_LOAD"$'clkset1.pll1_ps=2\n'"$USB_ON"  "$E_ENOSYS"$'xyz\n'  38 \
+    "$C1_LOAD"$'clkset1.pll1_ps=2\n'"$USB_ON"  "$E_ENOSYS"$'xyz\n'"$HINT_WORDS"  38 \
     mk:s=$'usb\n'
 t 'failing item, good script, -w: nothing written' \
     '-w -i s clkset1.pll1_ps=2 xyz' \
-    "$C1_LOAD"$'clkset1.pll1_ps=2\n'"$USB_ON"  "$E_ENOSYS"$'xyz\n'  38 \
+    "$C1_LOAD"$'clkset1.pll1_ps=2\n'"$USB_ON"  "$E_ENOSYS"$'xyz\n'"$HINT_WORDS"  38 \
     mk:s=$'usb\n'
 # Item and script both fail: the item's code, the first, decides.
 t 'failing item, failing script: the first code' \
     '-w -i s clkset1.pll1_ps=4' \
-    "$C1_LOAD$USB_OFF"  "$E_EINVAL"$'clkset1.pll1_ps=4\n'"$HINT_PS""$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'  22 \
+    "$C1_LOAD$USB_OFF"  "$E_EINVAL"$'clkset1.pll1_ps=4\n'"$HINT_PS""$E_ENOSYS"$'xyz\n'"$HINT_WORDS""$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'  22 \
     mk:s=$'usb=off\nxyz\n'  peek='pwrcnt=0x0f0f0000'
 # The script's failure decides, and a failed run has no end-of-run commit.
 t 'good items, failing script: no commit' \
     '-w -i s clkset1.pll1_ps=2' \
-    "$C1_LOAD"$'clkset1.pll1_ps=2\n'  "$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'  38 \
+    "$C1_LOAD"$'clkset1.pll1_ps=2\n'  "$E_ENOSYS"$'xyz\n'"$HINT_WORDS""$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'  38 \
     mk:s=$'xyz\n'
 
 # ---------------------------------------------------------------------------
@@ -222,20 +228,20 @@ t '-hz: h ends the options first'   '-hz'  "$HELP"  "$VERSION"  255
 t '-h ends before later arguments'  '-h -z usb'  "$HELP"  "$VERSION"  255
 t '-h creates no report file'       '-o rep -h'  "$HELP"  "$VERSION"  255  nofile=rep
 t '-h needs no /dev/mem'            '-h'  "$HELP"  "$VERSION"  255  sim='--no-mem'
-t '-q'                              '-q'  "$HELP"  "$E_EINVAL"$'-q\n'"$VERSION"  22
-t '-zh: z fails before h'           '-zh'  "$HELP"  "$E_EINVAL"$'-z\n'"$VERSION"  22
-t '-wz: nothing mapped'             '-wz'  "$HELP"  "$E_EINVAL"$'-z\n'"$VERSION"  22  sim='--no-mem'
-t '-q creates no report file'       '-o rep -q'  "$HELP"  "$E_EINVAL"$'-q\n'"$VERSION"  22  nofile=rep
-t '-outputx: context -o'            '-outputx'  "$HELP"  "$E_EINVAL"$'-o\n'"$VERSION"  22
-t '-ov: context -o'                 '-ov'  "$HELP"  "$E_EINVAL"$'-o\n'"$VERSION"  22
-t '-inputs: context -i'             '-inputs'  "$HELP"  "$E_EINVAL"$'-i\n'"$VERSION"  22
-t '-iv: context -i'                 '-iv'  "$HELP"  "$E_EINVAL"$'-i\n'"$VERSION"  22
-t '--: context --'                  '--'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22
-t '-O is not -o'                    '-O rep'  "$HELP"  "$E_EINVAL"$'-O\n'"$VERSION"  22  nofile=rep
+t '-q'                              '-q'  "$HELP"  "$E_EINVAL"$'-q\n'"$(HINT_OPT '-q')"$'\n'"$VERSION"  22
+t '-zh: z fails before h'           '-zh'  "$HELP"  "$E_EINVAL"$'-z\n'"$(HINT_OPT '-zh')"$'\n'"$VERSION"  22
+t '-wz: nothing mapped'             '-wz'  "$HELP"  "$E_EINVAL"$'-z\n'"$(HINT_OPT '-wz')"$'\n'"$VERSION"  22  sim='--no-mem'
+t '-q creates no report file'       '-o rep -q'  "$HELP"  "$E_EINVAL"$'-q\n'"$(HINT_OPT '-q')"$'\n'"$VERSION"  22  nofile=rep
+t '-outputx: context -o'            '-outputx'  "$HELP"  "$E_EINVAL"$'-o\n'"$(HINT_OPT '-outputx')"$'\n'"$VERSION"  22
+t '-ov: context -o'                 '-ov'  "$HELP"  "$E_EINVAL"$'-o\n'"$(HINT_OPT '-ov')"$'\n'"$VERSION"  22
+t '-inputs: context -i'             '-inputs'  "$HELP"  "$E_EINVAL"$'-i\n'"$(HINT_OPT '-inputs')"$'\n'"$VERSION"  22
+t '-iv: context -i'                 '-iv'  "$HELP"  "$E_EINVAL"$'-i\n'"$(HINT_OPT '-iv')"$'\n'"$VERSION"  22
+t '--: context --'                  '--'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--')"$'\n'"$VERSION"  22
+t '-O is not -o'                    '-O rep'  "$HELP"  "$E_EINVAL"$'-O\n'"$(HINT_OPT '-O')"$'\n'"$VERSION"  22  nofile=rep
 # A letter group that only contains o or i fails on that letter.
-t '-wo: context -o'                 '-wo rep'  "$HELP"  "$E_EINVAL"$'-o\n'"$VERSION"  22  nofile=rep
-t '-vi: context -i'                 '-vi s'  "$HELP"  "$E_EINVAL"$'-i\n'"$VERSION"  22  mk:s=$'usb\n'
-t '-q -h: q fails first'            '-q -h'  "$HELP"  "$E_EINVAL"$'-q\n'"$VERSION"  22
+t '-wo: context -o'                 '-wo rep'  "$HELP"  "$E_EINVAL"$'-o\n'"$(HINT_OPT '-wo')"$'\n'"$VERSION"  22  nofile=rep
+t '-vi: context -i'                 '-vi s'  "$HELP"  "$E_EINVAL"$'-i\n'"$(HINT_OPT '-vi')"$'\n'"$VERSION"  22  mk:s=$'usb\n'
+t '-q -h: q fails first'            '-q -h'  "$HELP"  "$E_EINVAL"$'-q\n'"$(HINT_OPT '-q')"$'\n'"$VERSION"  22
 
 # The two long options, recognised only as whole option arguments: --help
 # the long help text on standard output with exit status 0, --version one
@@ -257,14 +263,18 @@ t '-h, then --version: not reached' '-h --version'  "$HELP"  "$VERSION"  255
 t 'started as qv: --version'        '--version'  $'qv '"$MURV_VERSION"$'\n'  ''  0  sim='--name qv'
 t 'started as qv: --help'           '--help'  "$LONGHELP"  ''  0  sim='--name qv'
 # Anything else beginning with "--" is still the letter "-".
-t '--helpx: context --'             '--helpx'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22
-t '--hel: context --'               '--hel'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22
-t '--version=1: context --'         '--version=1'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22
-t '--VERSION: context --'           '--VERSION'  "$HELP"  "$E_EINVAL"$'--\n'"$VERSION"  22
-t '-version: a letter group'        '-version'  "$HELP"  "$E_EINVAL"$'-e\n'"$VERSION"  22
+# A long option that is none: the error line names "--", its hint all of it.
+t '--verbose: hint names it'        '--verbose'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--verbose')"$'\n'"$VERSION"  22
+t '--ver: hint names it'            '--ver -w'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--ver')"$'\n'"$VERSION"  22
+t '-v --foo: hint names it'         '-v --foo usb'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--foo')"$'\n'"$VERSION"  22
+t '--helpx: context --'             '--helpx'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--helpx')"$'\n'"$VERSION"  22
+t '--hel: context --'               '--hel'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--hel')"$'\n'"$VERSION"  22
+t '--version=1: context --'         '--version=1'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--version=1')"$'\n'"$VERSION"  22
+t '--VERSION: context --'           '--VERSION'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--VERSION')"$'\n'"$VERSION"  22
+t '-version: a letter group'        '-version'  "$HELP"  "$E_EINVAL"$'-e\n'"$(HINT_OPT '-version')"$'\n'"$VERSION"  22
 t '-help: h first'                  '-help'  "$HELP"  "$VERSION"  255
 # After a command item, or as the file of -o or -i, they are no options.
-t 'usb --version: an item (38)'     'usb --version'  "$USB_ON"  "$E_ENOSYS"$'--version\n'  38
+t 'usb --version: an item (38)'     'usb --version'  "$USB_ON"  "$E_ENOSYS"$'--version\n'"$HINT_WORDS"  38
 t '-o --help: a file named --help'  '-o --help usb'  ''  ''  0  file:--help="$USB_ON"
 t '-i --version: a script named --version' \
     '-i --version'  "$USB_ON"  ''  0  mk:--version=$'usb\n'
@@ -283,7 +293,7 @@ t '-o with an empty name'           "-o '' usb"  ''  "$E_ENOENT"$'\n'  2
 t '-v -o into a missing directory: no banner' \
     '-v -o nodir/rep usb'  ''  "$E_ENOENT"$'nodir/rep\n'  2
 t '-i with an empty name'           "-i ''"  ''  "$E_ENOENT"$'\n'  2
-t 'usb -o rep: -o is an item'       'usb -o rep'  "$USB_ON"  "$E_ENOSYS"$'-o\n'  38  nofile=rep
+t 'usb -o rep: -o is an item'       'usb -o rep'  "$USB_ON"  "$E_ENOSYS"$'-o\n'"$HINT_WORDS"  38  nofile=rep
 
 t '-v banner'                       '-v usb'  "$USB_ON"  "$BANNER$MAPPED"  0
 t '-v banner names the report file' '-v -o rep usb'  '' \
@@ -295,9 +305,15 @@ t '-vv: one banner'                 '-vv usb'  "$USB_ON"  "$BANNER$MAPPED"  0
 t 'started as qv: -h'               '-h'  "${HELP/Usage:   murv/Usage:   qv}" \
     $'# qv version '"$MURV_VERSION"$'\n'  255  sim='--name qv'
 t 'started as qv: -q'               '-q'  "${HELP/Usage:   murv/Usage:   qv}" \
-    $'[qv] Invalid argument : -q\n# qv version '"$MURV_VERSION"$'\n'  22  sim='--name qv'
+    $'[qv] Invalid argument : -q
+[qv] -q is not an option: qv --help lists them
+# qv version '"$MURV_VERSION"$'
+'  22  sim='--name qv'
 t 'started as qv: -v and an error'  '-v xyz'  '' \
-    $'# qv version '"$MURV_VERSION"$'\n# Output File is "stdout"\n'"$MAPPED"$'[qv] Function not implemented : xyz\n' \
+    $'# qv version '"$MURV_VERSION"$'
+# Output File is "stdout"
+'"$MAPPED"$'[qv] Function not implemented : xyz
+'"${HINT_WORDS/murv/qv}" \
     38  sim='--name qv'
 
 t '-w enables writing'              '-w irda=on'  $'IRDA=on\n'  ''  0  peek='pwrcnt=0x9f0f0000'
@@ -309,14 +325,16 @@ t '-vv -wd'                         '-vv -wd usb=off'  $'USB=off\n' \
     "$BANNER$MAPPED"$'cmd:usb  n=3  p=usb  p2=  s=off\n'  0  peek='pwrcnt=0x0f0f0000'
 
 # Every argument from the first non-option on is a command item.
-t 'usb -v: -v is an item (38)'      'usb -v'  "$USB_ON"  "$E_ENOSYS"$'-v\n'  38
-t 'usb -w: no writing'              'usb=off -w'  $'USB=off\n'  "$E_ENOSYS"$'-w\n'  38
-t 'empty first argument (38)'       "'' usb"  ''  "$E_ENOSYS"$'\n'  38
+t 'usb -v: -v is an item (38)'      'usb -v'  "$USB_ON"  "$E_ENOSYS"$'-v\n'"$HINT_WORDS"  38
+t 'usb -w: no writing'              'usb=off -w'  $'USB=off\n'  "$E_ENOSYS"$'-w\n'"$HINT_WORDS"  38
+t 'empty first argument (38)'       "'' usb"  ''  "$E_ENOSYS"$'\n'"$HINT_WORDS"  38
 
 # ---------------------------------------------------------------------------
 # The board cannot be mapped .
 
 t 'no /dev/mem'                     ''  ''  "$E_ENOENT$GPIO_FAIL$HINT_ENOENT"  2  sim='--no-mem'
+t 'no /dev/mem node'                ''  ''  "$E_ENOENT$GPIO_FAIL$HINT_NONODE"  2  sim='--no-mem-node'
+t 'no /dev/mem node, -w usb=off'    '-w usb=off'  ''  "$E_ENOENT$GPIO_FAIL$HINT_NONODE"  2  sim='--no-mem-node'
 t 'no /dev/mem, -v: banner first'   '-v usb'  ''  "$BANNER$E_ENOENT$GPIO_FAIL$HINT_ENOENT"  2  sim='--no-mem'
 t 'no /dev/mem: the -o file exists, empty' \
     '-o rep usb'  ''  "$E_ENOENT$GPIO_FAIL$HINT_ENOENT"  2  sim='--no-mem'  file:rep=''
@@ -349,22 +367,22 @@ t 'ether'                           'ether'  "$ETHER_ON"  ''  0
 t 'Ethern'                          'Ethern'  "$ETHER_ON"  ''  0
 t 'etherne'                         'etherne'  "$ETHER_ON"  ''  0
 t 'ETHERNET'                        'ETHERNET'  "$ETHER_ON"  ''  0
-t 'eth (38)'                        'eth'  ''  "$E_ENOSYS"$'eth\n'  38
-t 'ethernets (38)'                  'ethernets'  ''  "$E_ENOSYS"$'ethernets\n'  38
+t 'eth (38)'                        'eth'  ''  "$E_ENOSYS"$'eth\n'"$HINT_WORDS"  38
+t 'ethernets (38)'                  'ethernets'  ''  "$E_ENOSYS"$'ethernets\n'"$HINT_WORDS"  38
 t 'USB and Usb'                     'USB Usb'  "$USB_ON$USB_ON"  ''  0
-t 'us (38)'                         'us'  ''  "$E_ENOSYS"$'us\n'  38
-t 'usbx (38)'                       'usbx'  ''  "$E_ENOSYS"$'usbx\n'  38
-t 'clkset (38)'                     'clkset'  ''  "$E_ENOSYS"$'clkset\n'  38
-t 'clkset12 (38)'                   'clkset12'  ''  "$E_ENOSYS"$'clkset12\n'  38
-t 'writes (38)'                     'writes'  ''  "$E_ENOSYS"$'writes\n'  38
-t 'xyz (38)'                        'xyz'  ''  "$E_ENOSYS"$'xyz\n'  38
-t 'white space only (38)'           "'   '"  ''  "$E_ENOSYS"$'   \n'  38
-t '=on (38)'                        '=on'  ''  "$E_ENOSYS"$'=on\n'  38
-t '.x (38)'                         '.x'  ''  "$E_ENOSYS"$'.x\n'  38
+t 'us (38)'                         'us'  ''  "$E_ENOSYS"$'us\n'"$HINT_WORDS"  38
+t 'usbx (38)'                       'usbx'  ''  "$E_ENOSYS"$'usbx\n'"$HINT_WORDS"  38
+t 'clkset (38)'                     'clkset'  ''  "$E_ENOSYS"$'clkset\n'"$HINT_WORDS"  38
+t 'clkset12 (38)'                   'clkset12'  ''  "$E_ENOSYS"$'clkset12\n'"$HINT_WORDS"  38
+t 'writes (38)'                     'writes'  ''  "$E_ENOSYS"$'writes\n'"$HINT_WORDS"  38
+t 'xyz (38)'                        'xyz'  ''  "$E_ENOSYS"$'xyz\n'"$HINT_WORDS"  38
+t 'white space only (38)'           "'   '"  ''  "$E_ENOSYS"$'   \n'"$HINT_WORDS"  38
+t '=on (38)'                        '=on'  ''  "$E_ENOSYS"$'=on\n'"$HINT_WORDS"  38
+t '.x (38)'                         '.x'  ''  "$E_ENOSYS"$'.x\n'"$HINT_WORDS"  38
 t 'leading blanks: usb=off'         "'   usb=off'"  $'USB=off\n'  ''  0
 t 'leading blanks kept in the error line' \
-    "'   xyz'"  ''  "$E_ENOSYS"$'   xyz\n'  38
-t 'usb xyz irda: irda never runs'   'usb xyz irda'  "$USB_ON"  "$E_ENOSYS"$'xyz\n'  38
+    "'   xyz'"  ''  "$E_ENOSYS"$'   xyz\n'"$HINT_WORDS"  38
+t 'usb xyz irda: irda never runs'   'usb xyz irda'  "$USB_ON"  "$E_ENOSYS"$'xyz\n'"$HINT_WORDS"  38
 t 'WRITE'                           'WRITE'  "$WRITE_OFF"  ''  0
 t 'Write=ON usb=off writes'         'Write=ON usb=off'  "$WRITE_ON"$'USB=off\n'  ''  0 \
     peek='pwrcnt=0x0f0f0000'
@@ -411,8 +429,8 @@ t '-d leading blanks'               "-d '   usb=off'"  $'USB=off\n' \
 t '-d usb.=on'                      '-d usb.=on'  "$USB_ON"  $'cmd:usb  n=3  p=usb  p2=  s=on\n'  0
 t '-d write.x=on'                   '-d write.x=on'  '' \
     $'cmd:write  n=5  p=write  p2=x  s=on\n'"$E_EINVAL"$'write.x=on\n'  22
-t '-d empty item'                   "-d ''"  ''  $'cmd:  n=0  p=  p2=  s=\n'"$E_ENOSYS"$'\n'  38
-t '-d =on'                          '-d =on'  ''  $'cmd:  n=0  p=  p2=  s=on\n'"$E_ENOSYS"$'=on\n'  38
+t '-d empty item'                   "-d ''"  ''  $'cmd:  n=0  p=  p2=  s=\n'"$E_ENOSYS"$'\n'"$HINT_WORDS"  38
+t '-d =on'                          '-d =on'  ''  $'cmd:  n=0  p=  p2=  s=on\n'"$E_ENOSYS"$'=on\n'"$HINT_WORDS"  38
 t '-d write=on=off'                 '-d write=on=off'  "$WRITE_OFF" \
     $'cmd:write  n=5  p=write  p2=  s=on=off\n'"$E_EINVAL"$'write=on=off\n'"$HINT_WRITE"  22
 t '-d clkset1.pll1_ps=1=2: value 1=2' \
@@ -423,7 +441,7 @@ t '-d clkset1.pll1_ps=1=2: value 1=2' \
 t '-d clkset1=.pll1_ps=9'           '-d clkset1=.pll1_ps=9'  "$C1_LOAD" \
     $'cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=9\n'"$E_EINVAL"$'clkset1\n'"$HINT_PS"  22
 t '-d usb xyz irda'                 '-d usb xyz irda'  "$USB_ON" \
-    $'cmd:usb  n=3  p=usb  p2=  s=\ncmd:xyz  n=3  p=xyz  p2=  s=\n'"$E_ENOSYS"$'xyz\n'  38
+    $'cmd:usb  n=3  p=usb  p2=  s=\ncmd:xyz  n=3  p=xyz  p2=  s=\n'"$E_ENOSYS"$'xyz\n'"$HINT_WORDS"  38
 t '-d with -i: the script reader traces too' \
     '-d -i s'  "$USB_ON" \
     $'processing cmd file: s\ncmdline:usb:\ncmd:usb  n=3  p=usb  p2=  s=\n'  0  mk:s=$'usb\n'

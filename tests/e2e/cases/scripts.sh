@@ -3,7 +3,15 @@
 # Command scripts from a file and from standard input.
 # t NAME ARGS STDOUT STDERR STATUS [KEY=VALUE...]   (see lib.sh)
 
-E38() { printf '[murv] Function not implemented : %s\n' "$@"; }
+# A word that selects no command: the dispatcher's error line, its hint,
+# then the error lines of the callers, if any.
+E38H() {
+    printf '[murv] Function not implemented : %s\n%s\n' "$2" "$1"
+    (($# <= 2)) || printf '[murv] Function not implemented : %s\n' "${@:3}"
+}
+E38() { E38H '[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write' "$@"; }
+HASH='[murv] a comment starts a line: a # after an item is read as an item'
+BOM='[murv] this item begins with a UTF-8 byte-order mark (EF BB BF): save the script without one'
 WET=$'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'
 
 t sc-file               '-i s' "${WET}USB=on"$'\n' '' 0 mk:s=$'write=on\n# a comment\n\n  usb\n'
@@ -17,7 +25,14 @@ t sc-fail-mid-line      '-i s' $'USB=on\n' "$(E38 xyz xyz 'usb xyz irda')"$'\n' 
 t sc-fail-pipe          '-i -' $'USB=on\n' "$(E38 xyz xyz xyz)"$'\n' 38 in=$'usb\nxyz\nirda\n' pipe=1
 # A separator the dispatcher left cut shortens the script reader's context.
 t sc-fail-cut-line      '-i s' $'USB=on\n' "$(E38 xyz xyz 'usb xyz')"$'\n' 38 mk:s=$'usb xyz= irda\n'
-t sc-hash-item          '-i s' $'USB=on\n' "$(E38 '#' '#' 'usb # note')"$'\n' 38 mk:s=$'usb # note\nirda\n'
+t sc-hash-item          '-i s' $'USB=on\n' "$(E38H "$HASH" '#' '#' 'usb # note')"$'\n' 38 mk:s=$'usb # note\nirda\n'
+t sc-hash-after-item    '-i s' $'USB=off\n' "$(E38H "$HASH" '#' '#' 'usb=off   # power saving')"$'\n' 38 \
+    mk:s=$'usb=off   # power saving\n'
+# A script saved with a UTF-8 byte-order mark: its first item fails.
+t sc-byte-order-mark    '-i s' '' "$(E38H "$BOM" $'\xef\xbb\xbfusb' $'\xef\xbb\xbfusb' $'\xef\xbb\xbfusb irda')"$'\n' 38 \
+    mk:s=$'\xef\xbb\xbfusb irda\n'
+t sc-byte-order-mark-comment '-i s' '' "$(E38H "$BOM" $'\xef\xbb\xbf#' $'\xef\xbb\xbf#' $'\xef\xbb\xbf# note')"$'\n' 38 \
+    mk:s=$'\xef\xbb\xbf# note\nusb\n'
 t sc-quoted-blank       '-i s' $'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n' \
     $'[murv] Invalid argument : write= on\n[murv] write takes on or off\n[murv] Invalid argument : write= on\n[murv] Invalid argument : \'write= on\' usb\n' 22 \
     mk:s=$'\'write= on\' usb\n'

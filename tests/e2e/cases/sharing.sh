@@ -62,5 +62,5 @@ t sl-whole-stored       '-w clkset1=0x03969cd7' \
 # At a terminal prompt an error does not end the session, and the last
 # line's result stands: here it succeeded, so the end-of-run commit runs.
 t sl-terminal-goes-on   '-w -i -' \
-    $'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'"${SL_P}${SL_LOAD1}clkset1.pll1_ps=2"$'\n'"${SL_P}"$'[murv] Function not implemented : xyz\n[murv] Function not implemented : xyz\n[murv] Function not implemented : xyz\n'"${SL_P}"$'USB=on\n'"${SL_P}"$'#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n'"${SL_F1PS2}" \
+    $'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'"${SL_P}${SL_LOAD1}clkset1.pll1_ps=2"$'\n'"${SL_P}"$'[murv] Function not implemented : xyz\n[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write\n[murv] Function not implemented : xyz\n[murv] Function not implemented : xyz\n'"${SL_P}"$'USB=on\n'"${SL_P}"$'#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n'"${SL_F1PS2}" \
     '' 0 in=$'clkset1.pll1_ps=2\nxyz\nusb\n' tty='in out err' peek='clkset1=0x03969cd7'

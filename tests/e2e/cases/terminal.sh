@@ -19,7 +19,7 @@ t tm-order-items        'usb clkset1.hclkdiv=9' \
 # A dry run asked to change a switch or a clkset1 field ends with a note on
 # a terminal; reads, runs that write, and clkset1.write print none.
 t tm-note-switch        'ethernet=off' $'ethernet=off\n' "$NOTE" 0 tty=err
-t tm-note-switch-fails  'usb=off xyz' $'USB=off\n' $'[murv] Function not implemented : xyz\n'"$NOTE" 38 tty=err
+t tm-note-switch-fails  'usb=off xyz' $'USB=off\n' $'[murv] Function not implemented : xyz\n[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write\n'"$NOTE" 38 tty=err
 t tm-note-script        '-i s' $'IRDA=on\n' "$NOTE" 0 tty=err mk:s=$'irda=on\n'
 t tm-note-clkset1       'clkset1.pll1_ps=2' \
     "$TC1LOAD"$'clkset1.pll1_ps=2\n#\n# new clkset1=0x03969cd7\n#  ....has NOT been actioned.\n# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n#      Hclk=59905KHz   Pclk=29952KHz\n' \
