@@ -7,7 +7,9 @@
 # --version on an ARMv4T core model and runs on the simulated board; the
 # package (version 0.1~beta, sorting before 0.1) holds that binary as
 # /usr/sbin/murv, the gzipped manual page, the completion and a
-# machine-readable copyright file, and lintian finds no error in it.
+# machine-readable copyright file, and lintian finds no error in it; its
+# members are gzip-compressed (control.tar.gz, data.tar.gz), for dpkg before
+# 1.17.6; the Buildroot package beside them holds the archive and its hash.
 #
 #   bash tests/sh/release.sh <build-dir> <murv-path>
 #
@@ -45,7 +47,7 @@ fi
 
 export LC_ALL=C
 got=$(cd "$dist" && ls -A | tr '\n' ' ')
-[ "$got" = "SHA256SUMS $name-armv4t $name.tar.gz $deb " ] || bad "dist holds [$got]"
+[ "$got" = "SHA256SUMS buildroot $name-armv4t $name.tar.gz $deb " ] || bad "dist holds [$got]"
 
 # The sums: the three files, and they check.
 listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort | tr '\n' ' ')
@@ -69,6 +71,18 @@ grep -q '^ *Machine: *ARM$' <<<"$elf" || bad "$name-armv4t is not an ARM binary"
 grep -q '^ *Type: *EXEC ' <<<"$elf" || bad "$name-armv4t is not a (non-PIE) executable"
 ! grep -q '^ *INTERP ' <<<"$elf" || bad "$name-armv4t asks for a dynamic loader"
 grep -q '^ *Tag_CPU_arch: *v4T$' <<<"$elf" || bad "$name-armv4t is not tagged v4T"
+# The Thumb tag says Thumb-2 for musl's atomics (ARM code assembled under
+# ".arch armv7-a"); the build's unstripped binary, the same program, shows
+# that no Thumb code is linked: ARM mapping symbols ($a) and no Thumb ones.
+thumb=$(sed -n 's/^ *Tag_THUMB_ISA_use: *//p' <<<"$elf")
+case $thumb in
+  Thumb-1 | Thumb-2) ;;
+  *) bad "$name-armv4t: Tag_THUMB_ISA_use is [$thumb]" ;;
+esac
+syms=$(nm "$2" 2>&1)
+grep -q ' \$a' <<<"$syms" || bad "$2 has no ARM mapping symbols"
+! grep -q ' \$t' <<<"$syms" || bad "$2 holds Thumb code: $(grep -m3 ' \$t' <<<"$syms" | tr '\n' ' ')"
+! grep -q ' \.comment ' <<<"$elf" || bad "$name-armv4t has a .comment section"
 ! grep -q ' \.symtab ' <<<"$elf" || bad "$name-armv4t is not stripped"
 size=$(stat -c %s "$bin")
 [ "$size" -le 65536 ] || bad "$name-armv4t is $size bytes, more than 65536"
@@ -83,6 +97,8 @@ rc=$?
 
 # The Debian package.
 d=$dist/$deb
+members=$(ar t "$d" 2>&1 | tr '\n' ' ')
+[ "$members" = "debian-binary control.tar.gz data.tar.gz " ] || bad "$deb has the members [$members]"
 for f in Package:murv Version:$pkgversion Architecture:armel; do
   got=$(dpkg-deb -f "$d" "${f%%:*}" 2>&1)
   [ "$got" = "${f#*:}" ] || bad "$deb: ${f%%:*} is [$got], not ${f#*:}"
@@ -121,6 +137,23 @@ if command -v lintian >/dev/null; then
 else
   bad "no lintian (Debian: lintian)"
 fi
+
+# The Buildroot package: the package of the archive, the archive beside
+# murv.mk, its sha256 in murv.hash as in SHA256SUMS, no more skipped check.
+br=$dist/buildroot
+tar -xzf "$dist/$name.tar.gz" -C "$tmp" "$name/packaging/buildroot" 2>/dev/null || bad "the archive has no packaging/buildroot"
+want=$( (cd "$tmp/$name/packaging/buildroot" && find . -type f; echo "./murv/$name.tar.gz") | LC_ALL=C sort)
+got=$( (cd "$br" && find . -type f) | LC_ALL=C sort)
+[ "$got" = "$want" ] || bad "dist/buildroot holds:"$'\n'"$got"
+cmp -s "$br/murv/$name.tar.gz" "$dist/$name.tar.gz" || bad "dist/buildroot/murv/$name.tar.gz is not the release archive"
+for f in murv.mk Config.in; do
+  cmp -s "$br/murv/$f" "$tmp/$name/packaging/buildroot/murv/$f" || bad "dist/buildroot/murv/$f is not the archive's"
+done
+sum=$(awk -v f="$name.tar.gz" '$2 == f { print $1 }' "$dist/SHA256SUMS")
+hashes=$(awk -v f="$name.tar.gz" '$1 == "sha256" && $3 == f { print $2 }' "$br/murv/murv.hash")
+[ -n "$sum" ] && [ "$hashes" = "$sum" ] || bad "murv.hash: the archive's sha256 is [$hashes], SHA256SUMS says [$sum]"
+grep -q '^sha256  [0-9a-f]\{64\}  LICENSE$' "$br/murv/murv.hash" || bad "murv.hash lost the LICENSE line"
+! grep -q BR_NO_CHECK_HASH_FOR "$br/murv/murv.mk" || bad "murv.mk still skips a hash"
 
 # dist/ is no part of the tree.
 git -C "$top" check-ignore -q dist/x || bad "dist/ is not ignored by git"

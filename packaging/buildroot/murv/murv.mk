@@ -9,15 +9,15 @@
 MURV_VERSION = 0.1beta
 # The release archive murv-$(MURV_VERSION).tar.gz that murv's tools/release
 # writes to dist/.  murv has no public download site: by default the archive
-# is taken from this package's own directory (copy it next to this file).
+# is taken from this package's own directory, where the package that
+# tools/release writes to dist/buildroot/murv/ holds it.
 # The path must be absolute: the download runs in a directory of its own,
 # and an in-tree package's directory is the relative package/murv/.  Set
 # MURV_SITE to where your releases are served instead, or
 # MURV_OVERRIDE_SRCDIR in local.mk to build a checkout.
 MURV_SITE = file://$(abspath $(MURV_PKGDIR))
-# The archive's own hash is in the release's SHA256SUMS; add its line to
-# murv.hash to pin the package to that one archive.
-BR_NO_CHECK_HASH_FOR += murv-$(MURV_VERSION).tar.gz
+# The archive is checked against its line in murv.hash, which
+# tools/release adds to the copy of this package it writes to dist/.
 MURV_LICENSE = MIT
 MURV_LICENSE_FILES = LICENSE
 MURV_INSTALL_STAGING = YES
