@@ -6,6 +6,8 @@
 #   share/bash-completion/completions/murv     loaded by bash-completion on demand
 #   lib/libqv5810io.a                          the board I/O layer, for other programs
 #   include/qv5810io/qv5810io.h                its header, for C and C++
+#   include/qv5810io/qv5810io_version.h        QV5810IO_VERSION, included by the header
+#   share/man/man3/qv5810io.3                  its manual page
 #   lib/pkgconfig/qv5810io.pc                  pkg-config
 #   lib/cmake/qv5810io/                        find_package(qv5810io): qv5810io::qv5810io
 # "cmake --install <build> --strip" strips the program.
@@ -26,7 +28,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/completion/murv
 # The board I/O layer.  It is compiled as C++ but needs nothing of the C++
 # run time (no exceptions, no RTTI, no new), so a C program links it with
 # the C compiler driver alone.
-set_target_properties(qv5810io PROPERTIES PUBLIC_HEADER qv5810io/qv5810io.h)
+set_target_properties(qv5810io PROPERTIES PUBLIC_HEADER
+  "qv5810io/qv5810io.h;${PROJECT_BINARY_DIR}/generated/qv5810io/qv5810io_version.h")
+configure_file(${PROJECT_SOURCE_DIR}/doc/qv5810io.3.in ${PROJECT_BINARY_DIR}/doc/qv5810io.3 @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/doc/qv5810io.3
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 target_include_directories(qv5810io INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS qv5810io EXPORT qv5810ioTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

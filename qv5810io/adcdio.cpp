@@ -55,6 +55,10 @@ int adc_read(int channel, int range)
     // bit 6 set.  The store starts the conversion.  Unsigned arithmetic so
     // any channel and range wrap to their byte without overflow.
     unsigned code = (unsigned)channel + 8u * (unsigned)range + 64u;
+    // Before adc_init (or after it found no converter) there is nothing
+    // to start.
+    if (!adc_io_cntl)
+        return ENXIO << 16;
     // One conversion at a time: another writer's start would replace this
     // one's channel before its result is read.
     if (qv_lock() != 0)
@@ -114,28 +118,32 @@ int dio_init(void)
     return 0;
 }
 
-int dio_get_ddr(void) { return *dio_io_ddr; }
+// Before dio_init the handles are null: a read gives -1, a store stores
+// nothing.
+int dio_get_ddr(void) { return dio_io_ddr ? *dio_io_ddr : -1; }
 void dio_set_ddr(int value)
 {
-    if (qv_lock() != 0)
+    qv_lockerr = 0;
+    if (!dio_io_ddr || qv_lock() != 0)
         return;
     *dio_io_ddr = (uint8_t)value;
     qv_unlock();
 }
-int dio_get_byte(void) { return *dio_io_byte; }
+int dio_get_byte(void) { return dio_io_byte ? *dio_io_byte : -1; }
 void dio_set_byte(int value)
 {
-    if (qv_lock() != 0)
+    qv_lockerr = 0;
+    if (!dio_io_byte || qv_lock() != 0)
         return;
     *dio_io_byte = (uint8_t)value;
     qv_unlock();
 }
-int dio_get_ddr8(void) { return *dio_io_ddr8 & 1; }
-int dio_get_bit8(void) { return *dio_io_bit8 & 1; }
+int dio_get_ddr8(void) { return dio_io_ddr8 ? *dio_io_ddr8 & 1 : -1; }
+int dio_get_bit8(void) { return dio_io_bit8 ? *dio_io_bit8 & 1 : -1; }
 
 int getdioline(unsigned line)
 {
-    if (line > 8)
+    if (line > 8 || !dio_io_byte)
         return -1;
     if (line == 8)
         return dio_get_bit8();
@@ -144,7 +152,7 @@ int getdioline(unsigned line)
 
 int getddrline(unsigned line)
 {
-    if (line > 8)
+    if (line > 8 || !dio_io_ddr)
         return -1;
     if (line == 8)
         return dio_get_ddr8();
@@ -156,7 +164,7 @@ int getddrline(unsigned line)
 int setdioline(unsigned line, int value)
 {
     qv_lockerr = 0;
-    if (value > 1 || value < 0 || line > 8)
+    if (value > 1 || value < 0 || line > 8 || !dio_io_ddr)
         return -1;
     volatile uint8_t *ddr = dio_io_ddr, *data = dio_io_byte;
     unsigned bit = line;
@@ -180,7 +188,7 @@ int setdioline(unsigned line, int value)
 int setddrline(unsigned line, int value)
 {
     qv_lockerr = 0;
-    if (value > 1 || value < 0 || line > 8)
+    if (value > 1 || value < 0 || line > 8 || !dio_io_ddr)
         return -1;
     if (line == 8)
         return setbiobit(dio_io_ddr8, 0, value);

@@ -139,12 +139,16 @@ int syscon_init(void)
     return 0;
 }
 
-uint32_t syscon_get_pwrsts(void) { return *sysconp; }
-uint32_t syscon_get_pwrcnt(void) { return *pwrcntp; }
-uint32_t syscon_get_clkset1(void) { return *clkset1p; }
-uint32_t syscon_get_clkset2(void) { return *clkset2p; }
-uint32_t syscon_get_chipid(void) { return *chipidp; }
-uint32_t syscon_get_syscfg(void) { return *syscfgp; }
+// Before syscon_init the handles are null: a getter then reads nothing and
+// gives 0, a store stores nothing and gives -1.
+static uint32_t get(volatile uint32_t *reg) { return reg ? *reg : 0; }
+
+uint32_t syscon_get_pwrsts(void) { return get(sysconp); }
+uint32_t syscon_get_pwrcnt(void) { return get(pwrcntp); }
+uint32_t syscon_get_clkset1(void) { return get(clkset1p); }
+uint32_t syscon_get_clkset2(void) { return get(clkset2p); }
+uint32_t syscon_get_chipid(void) { return get(chipidp); }
+uint32_t syscon_get_syscfg(void) { return get(syscfgp); }
 
 // A write to ClkSet1 or ClkSet2 switches the PLL and the bus clocks under
 // the running core; the next few instructions must not touch the bus.
@@ -185,22 +189,36 @@ static int cmpsetclk(volatile uint32_t *reg, uint32_t expect, uint32_t value, ui
     return 0;
 }
 
-int syscon_set_clkset1(uint32_t value) { return setclk(clkset1p, value); }
-int syscon_set_clkset2(uint32_t value) { return setclk(clkset2p, value); }
+// Unmapped, nothing is stored and no lock is taken: qv_lockerr 0, *now
+// left alone.
+int syscon_set_clkset1(uint32_t value)
+{
+    qv_lockerr = 0;
+    return clkset1p ? setclk(clkset1p, value) : -1;
+}
+int syscon_set_clkset2(uint32_t value)
+{
+    qv_lockerr = 0;
+    return clkset2p ? setclk(clkset2p, value) : -1;
+}
 
 int syscon_cmpset_clkset1(uint32_t expect, uint32_t value, uint32_t *now)
 {
-    return cmpsetclk(clkset1p, expect, value, now);
+    qv_lockerr = 0;
+    return clkset1p ? cmpsetclk(clkset1p, expect, value, now) : -1;
 }
 
 int syscon_cmpset_clkset2(uint32_t expect, uint32_t value, uint32_t *now)
 {
-    return cmpsetclk(clkset2p, expect, value, now);
+    qv_lockerr = 0;
+    return clkset2p ? cmpsetclk(clkset2p, expect, value, now) : -1;
 }
 
+// A null handle (a page not mapped yet) is refused like an index out of
+// range.
 int getbiobit(volatile uint8_t *reg, unsigned bit)
 {
-    if (bit > 7)
+    if (bit > 7 || !reg)
         return -1;
     unsigned v = *reg;
     return (int)((v >> bit) & 1u);
@@ -209,7 +227,7 @@ int getbiobit(volatile uint8_t *reg, unsigned bit)
 int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
 {
     qv_lockerr = 0;
-    if (value > 1 || value < 0 || bit > 7)
+    if (value > 1 || value < 0 || bit > 7 || !reg)
         return -1;
     if (lockedrmw(reg, UINT32_C(1) << bit, (uint32_t)value << bit) != 0)
         return -1;
@@ -218,7 +236,7 @@ int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
 
 int getwiobit(volatile uint32_t *reg, unsigned bit)
 {
-    if (bit > 31)
+    if (bit > 31 || !reg)
         return -1;
     uint32_t v = *reg;
     return (int)((v >> bit) & 1u);
@@ -227,7 +245,7 @@ int getwiobit(volatile uint32_t *reg, unsigned bit)
 int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
 {
     qv_lockerr = 0;
-    if (value > 1 || value < 0 || bit > 31)
+    if (value > 1 || value < 0 || bit > 31 || !reg)
         return -1;
     if (lockedrmw(reg, UINT32_C(1) << bit, (uint32_t)value << bit) != 0)
         return -1;

@@ -4,9 +4,21 @@
  *
  * Maps EP930x register pages through /dev/mem and offers whole-register,
  * single-bit and board-switch access, plus the board's optional analog
- * converter and its nine digital I/O lines.  Nothing here prints: every
- * operation returns a value, -1 for a bad argument or a write not made, or
- * an errno value.
+ * converter and its nine digital I/O lines.  Nothing here prints.  Results,
+ * one convention per kind of function (qv5810io(3)):
+ *   init (gpio_init, syscon_init, adc_init, dio_init, qv_mappage):
+ *       0, or a positive errno value;
+ *   register reads (syscon_get_*): the value; 0 before syscon_init;
+ *   register stores (syscon_set_*, syscon_cmpset_*): 0 stored, -1 not
+ *       (qv_lockerr tells a held lock, see below);
+ *   bits, switches and lines: the bit or the value written (dio_get_ddr
+ *       and dio_get_byte: the byte); -1 for an argument out of range, a
+ *       page not mapped yet, or a write not made;
+ *   stores without a result (dio_set_ddr, dio_set_byte): qv_lockerr only;
+ *   converter readings (adc_read, readvolt): -32768..32767, or an errno
+ *       value << 16 (always above 0x10000).
+ * A function called before the init of its page touches nothing and gives
+ * its failure value: it never dereferences a null handle.
  *
  * Usable from C and C++.  Every handle is a pointer to a volatile integer of
  * the register's width, so each access is one real load or store.
@@ -15,6 +27,8 @@
 #define QV5810IO_H
 
 #include <stdint.h>
+
+#include "qv5810io_version.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -90,8 +104,9 @@ extern volatile uint16_t *adc_io_stat;
 extern volatile uint16_t *adc_io_read;
 
 int adc_init(void);
-/* A reading, QV_ADC_TIMEOUT, or EAGAIN << 16 when the lock could not be
- * had and no conversion was started. */
+/* A reading, QV_ADC_TIMEOUT (ETIME << 16), EAGAIN << 16 when the lock
+ * could not be had and no conversion was started, or ENXIO << 16 before
+ * adc_init (readvolt also EINVAL << 16 for a range above 3). */
 int adc_read(int channel, int range);
 int readvolt(int channel, int range);
 
