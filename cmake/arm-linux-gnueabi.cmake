@@ -20,7 +20,11 @@ set(CMAKE_CXX_FLAGS_INIT "-march=armv4t -marm")
 # than libgcc_s.so, so the program needs libc.so.6 alone.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc")
 
-set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabi)
+# Added to the user's own roots (a staging tree of theirs), not put in their
+# place; once, though CMake reads this file again for every test compile.
+if(NOT "/usr/arm-linux-gnueabi" IN_LIST CMAKE_FIND_ROOT_PATH)
+  list(APPEND CMAKE_FIND_ROOT_PATH "/usr/arm-linux-gnueabi")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -92,7 +92,11 @@ set(CMAKE_C_STANDARD_LIBRARIES
   "-Wl,--start-group ${_musl}/lib/libc.a ${_libgcc} -Wl,--end-group ${_musl}/lib/crtn.o")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}")
 
-set(CMAKE_FIND_ROOT_PATH "${_musl}")
+# Added to the user's own roots (a staging tree of theirs), not put in their
+# place; once, though CMake reads this file again for every test compile.
+if(NOT "${_musl}" IN_LIST CMAKE_FIND_ROOT_PATH)
+  list(APPEND CMAKE_FIND_ROOT_PATH "${_musl}")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -44,6 +44,7 @@ install --prefix "$tmp/usr"
 # Exactly these files, nothing more.
 want=$(sort <<EOF2
 include/qv5810io/qv5810io.h
+include/qv5810io/qv5810io_version.h
 $libdir/cmake/qv5810io/qv5810ioConfig.cmake
 $libdir/cmake/qv5810io/qv5810ioConfigVersion.cmake
 $libdir/cmake/qv5810io/qv5810ioTargets.cmake
@@ -52,6 +53,7 @@ $libdir/libqv5810io.a
 $libdir/pkgconfig/qv5810io.pc
 sbin/murv
 share/bash-completion/completions/murv
+share/man/man3/qv5810io.3
 share/man/man8/murv.8
 EOF2
 )
@@ -69,6 +71,10 @@ same() { # <installed> <original>
 same share/man/man8/murv.8 "$build/doc/murv.8"
 same share/bash-completion/completions/murv "$top/completion/murv"
 same include/qv5810io/qv5810io.h "$top/qv5810io/qv5810io.h"
+same include/qv5810io/qv5810io_version.h "$build/generated/qv5810io/qv5810io_version.h"
+same share/man/man3/qv5810io.3 "$build/doc/qv5810io.3"
+grep -qx "#define QV5810IO_VERSION \"$(head -n 1 "$top/VERSION")\"" "$tmp/usr/include/qv5810io/qv5810io_version.h" ||
+  bad "qv5810io_version.h does not define QV5810IO_VERSION as VERSION says"
 # The program itself may be relinked on install (run path), so it is only
 # checked to be there and executable.
 [ -s "$tmp/usr/sbin/murv" ] && [ -x "$tmp/usr/sbin/murv" ] || bad "sbin/murv missing or not executable"

@@ -6,7 +6,9 @@
 # find_package(qv5810io), with this build's C compiler; each is run on the
 # simulated board and must read back the digital lines that the test set in
 # port B (lines 0..7) and port F (line 8), and drive one line.  Linking it
-# with the C compiler driver must need nothing of the C++ run time.
+# with the C compiler driver must need nothing of the C++ run time.  It
+# prints QV5810IO_VERSION, which must be VERSION's, and, before dio_init and
+# syscon_init, what a line and a register read give (-1 and 0: no crash).
 #
 #   bash tests/sh/libqv5810io.sh <build-dir> <murv-path> [emulator words...]
 #
@@ -40,6 +42,7 @@ fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
 prefix=$tmp/prefix
+version=$(head -n 1 "$top/VERSION")
 if ! out=$(env -u DESTDIR "$cmake" --install "$build" --prefix "$prefix" 2>&1); then
   echo "FAIL: cmake --install:"$'\n'"$out"
   exit 1
@@ -53,7 +56,8 @@ cxx=$(grep -E '^_Z|^__cxa|^__gxx|^_Unwind' <<<"$undef")
 mkdir "$tmp/src"
 cat >"$tmp/src/dioread.c" <<'EOC'
 /* SPDX-License-Identifier: MIT */
-/* Prints the nine digital lines, 0 first, then drives line 4 high. */
+/* Prints the library's version and what reads before the init give, then
+ * the nine digital lines, 0 first, then drives line 4 high. */
 #include <stdio.h>
 
 #include <qv5810io/qv5810io.h>
@@ -61,7 +65,10 @@ cat >"$tmp/src/dioread.c" <<'EOC'
 int main(void)
 {
     unsigned line;
-    int rc = dio_init();
+    int rc;
+    printf("qv5810io %s before init: line 0 %d byte %d chipid %lu\n", QV5810IO_VERSION, getdioline(0),
+           dio_get_byte(), (unsigned long)syscon_get_chipid());
+    rc = dio_init();
     if (rc != 0) {
         fprintf(stderr, "dio_init: %d\n", rc);
         return 1;
@@ -109,7 +116,7 @@ fi
 # set, then port B 0x3c and port F 0xfe.  Line 4 becomes an output, high.
 run() { # <program> <port B> <port F> <expected lines> <expected port B after> <port B direction after>
   local img=$tmp/board.img out want
-  want="lines $4 byte $(printf '0x%02x' "$2") bit8 $(( $3 & 1 )) line9 -1"$'\n'"$5"$'\n'"$6"$'\n'"$(printf '0x%02x' "$3")"
+  want="qv5810io $version before init: line 0 -1 byte -1 chipid 0"$'\n'"lines $4 byte $(printf '0x%02x' "$2") bit8 $(( $3 & 1 )) line9 -1"$'\n'"$5"$'\n'"$6"$'\n'"$(printf '0x%02x' "$3")"
   out=$("$top/tools/simboard" --image "$img" --reset --poke8 "0x80840004=$2" --poke8 "0x80840030=$3" \
     --murv "$1" ${emu[@]:+--emulator "${emu[*]}"} --peek8 0x80840004 --peek8 0x80840014 --peek8 0x80840030 -- 2>&1)
   local rc=$?

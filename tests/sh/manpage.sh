@@ -3,7 +3,9 @@
 # The manual page, as the build configures and installs it, renders without
 # a single warning, carries the version of the file VERSION, has the
 # sections a section 8 page needs, and documents every option, every
-# command word and every clock register field, no more and no fewer.
+# command word and every clock register field, no more and no fewer.  No
+# line of alternating fonts (.RB, .BR, ...) runs two words together.  The
+# library's page qv5810io(3) renders without a warning too, with the version.
 #
 #   bash tests/sh/manpage.sh <build-dir> <murv-path>
 #
@@ -76,6 +78,36 @@ same "clkset1 fields" \
 same "clkset2 fields" \
   "clkset2.pll2_x2ipd clkset2.pll2_x2fdb2 clkset2.pll2_x1fdb1 clkset2.pll2_ps clkset2.nbyp2 clkset2.pll2_en clkset2.usbdiv" \
   "$(tags '.SS clkset2 fields')"
+
+# An alternating-font macro joins its arguments without a space: two
+# arguments where one ends and the next begins with a letter or digit render
+# as one word ("(clkset1.write=1);ascript").
+glued() { # <page>
+  awk '/^\.(RB|BR|IR|RI|BI|IB) / && !/"/ {
+    for (i = 2; i < NF; i++)
+      if ($i ~ /[A-Za-z0-9]$/ && $(i + 1) ~ /^[A-Za-z0-9]/) { print FILENAME ":" FNR ": " $0; break }
+  }' "$1"
+}
+out=$(glued "$page")
+[ -z "$out" ] || bad "words run together:"$'\n'"$out"
+text=$(groff -man -Tascii -P-cbou "$page" 2>/dev/null | tr -s ' \n' '  ')
+[[ $text == *"(clkset1.write=1); a script that is also the report"* ]] || bad "the commit item line does not render with its spaces"
+
+lib=$1/doc/qv5810io.3
+if [ ! -r "$lib" ]; then
+  bad "no manual page at $lib"
+else
+  out=$(groff -man -Tutf8 -ww -z "$lib" 2>&1)
+  [ -z "$out" ] || bad "qv5810io.3: groff warnings:"$'\n'"$out"
+  out=$(glued "$lib")
+  [ -z "$out" ] || bad "qv5810io.3: words run together:"$'\n'"$out"
+  th=$(grep '^\.TH ' "$lib")
+  [[ $th == ".TH QV5810IO 3 "*" \"qv5810io $version\" "* ]] || bad "qv5810io.3: title line [$th] does not name $version"
+  grep -qxF ".B #define QV5810IO_VERSION \\(dq$version\\(dq" "$lib" || bad "qv5810io.3 does not show QV5810IO_VERSION"
+  for s in NAME SYNOPSIS DESCRIPTION "RETURN VALUE" EXAMPLES "SEE ALSO"; do
+    grep -qx "\.SH $s" "$lib" || bad "qv5810io.3: no section $s"
+  done
+fi
 
 [ $fail = 0 ] && echo "manual page: ok"
 exit $fail

@@ -101,6 +101,7 @@ yo_args=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release -DCMAK
 
 want=$(sort <<EOF2
 usr/include/qv5810io/qv5810io.h
+usr/include/qv5810io/qv5810io_version.h
 usr/lib/cmake/qv5810io/qv5810ioConfig.cmake
 usr/lib/cmake/qv5810io/qv5810ioConfigVersion.cmake
 usr/lib/cmake/qv5810io/qv5810ioTargets-release.cmake
@@ -109,6 +110,7 @@ usr/lib/libqv5810io.a
 usr/lib/pkgconfig/qv5810io.pc
 usr/sbin/murv
 usr/share/bash-completion/completions/murv
+usr/share/man/man3/qv5810io.3
 usr/share/man/man8/murv.8
 EOF2
 )
