@@ -1,17 +1,23 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
-# The Buildroot package of packaging/buildroot, built by the real Buildroot
-# the way packaging/README.md tells a user: the package copied into the
-# tree's package/ and sourced from package/Config.in, the release archive
-# beside murv.mk.  Then
-#   make murv               configures, builds and installs it for an ARM920T
+# The Buildroot package of packaging/buildroot, as tools/release writes it
+# (tools/buildroot-package: the archive beside murv.mk, its sha256 in
+# murv.hash), built by the real Buildroot the way packaging/README.md tells a
+# user: the package copied into the tree's package/ and sourced from
+# package/Config.in.  Then
+#   make murv               checks the archive's hash (and a wrong hash in
+#                           murv.hash fails the download), configures, builds
+#                           and installs it for an ARM920T
 #                           target with Debian's arm-linux-gnueabi compiler
 #                           (as a custom external toolchain), and the target's
 #                           usr/sbin/murv answers --version under
 #                           qemu-arm -cpu arm926 (Debian's armel C library is
 #                           built for ARMv5TE);
 #   make murv-legal-info    finds the MIT license file with its hash;
-#   utils/check-package     has nothing to say about the package.
+#   utils/check-package     has nothing to say about the package;
+# and the same package once more through BR2_EXTERNAL (the release's
+# buildroot/ folder), with package/ of the tree as Buildroot has it:
+#   make murv               checks the hash, builds, and the program answers.
 #
 #   MURV_BUILDROOT=<tree or snapshot .tar.xz> bash tests/sh/buildroot.sh [<build-dir>]
 #
@@ -72,21 +78,27 @@ work=$cache/work
 out=$work/output
 rsync -a --delete --exclude=/package/murv --exclude=/output --exclude=/local.mk --exclude="/.config*" --exclude=/..config.tmp "$tree/" "$work/" || die "cannot copy $tree"
 rm -rf "$work/package/murv"
-cp -r "$top/packaging/buildroot/murv" "$work/package/murv"
 sed -i '/^menu "Hardware handling"/a\	source "package/murv/Config.in"' "$work/package/Config.in"
 grep -q 'source "package/murv/Config.in"' "$work/package/Config.in" || die "no Hardware handling menu in package/Config.in"
 
 # The release archive, as tools/release makes it (git archive of the
-# commit under murv-<version>/), of the tree as it is now.
+# commit under murv-<version>/), of the tree as it is now, and the package
+# that tools/release writes beside it.
 version=$(head -n 1 "$top/VERSION")
 name=murv-$version
+rel=$cache/release
+rm -rf "$rel"
+mkdir -p "$rel"
 if git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
   commit=$(git -C "$top" stash create 2>/dev/null)
-  git -C "$top" archive --format=tar --prefix="$name/" "${commit:-HEAD}" | gzip -n >"$work/package/murv/$name.tar.gz"
+  git -C "$top" archive --format=tar --prefix="$name/" "${commit:-HEAD}" | gzip -n >"$rel/$name.tar.gz"
 else
-  tar -czf "$work/package/murv/$name.tar.gz" -C "$top/.." --transform="s|^${top##*/}|$name|" \
+  tar -czf "$rel/$name.tar.gz" -C "$top/.." --transform="s|^${top##*/}|$name|" \
     --exclude='build*' --exclude=dist "${top##*/}"
 fi || die "cannot make $name.tar.gz"
+"$top/tools/buildroot-package" "$rel/$name.tar.gz" "$rel/buildroot" || die "tools/buildroot-package failed"
+cp -r "$rel/buildroot/murv" "$work/package/murv"
+archsum=$(sha256sum "$rel/$name.tar.gz" | cut -d' ' -f1)
 
 # --- Debian's cross compiler as a custom external toolchain.  Buildroot
 # refuses a compiler configured --with-sysroot=/: the wrappers give it a
@@ -181,15 +193,33 @@ EOF
 export FORCE_UNSAFE_CONFIGURE=1   # tar's configure, as root
 mk() { make -C "$work" "$@"; }
 log=$cache/make.log
-mk BR2_DEFCONFIG="$cache/murv_defconfig" defconfig >"$log" 2>&1 || die "defconfig:"$'\n'"$(tail -n 20 "$log")"
+# BR2_EXTERNAL empty: none of an earlier run's external trees.
+mk BR2_EXTERNAL= BR2_DEFCONFIG="$cache/murv_defconfig" defconfig >"$log" 2>&1 || die "defconfig:"$'\n'"$(tail -n 20 "$log")"
 grep -qx 'BR2_PACKAGE_MURV=y' "$work/.config" || die "BR2_PACKAGE_MURV is not in the configuration"
+
+# --- A wrong hash of the archive in murv.hash fails the download.
+hashfile=$work/package/murv/murv.hash
+cp "$hashfile" "$cache/murv.hash.good"
+sed -i "s/$archsum/$(printf '%064d' 0)/" "$hashfile"
+mk murv-dirclean >>"$log" 2>&1
+rm -rf "$cache/dl/murv"
+if mk murv-source >"$cache/badhash.log" 2>&1; then
+  bad "make murv-source passed with a wrong hash of $name.tar.gz in murv.hash"
+elif ! grep -q "$name.tar.gz has wrong sha256 hash" "$cache/badhash.log"; then
+  bad "make murv-source failed, but not on the hash:"$'\n'"$(tail -n 10 "$cache/badhash.log")"
+fi
+cp "$cache/murv.hash.good" "$hashfile"
 
 # --- make murv, from scratch for the package.
 mk murv-dirclean >>"$log" 2>&1
 rm -rf "$cache/dl/murv"
-if ! mk murv >>"$log" 2>&1; then
+mk murv >"$cache/murv.log" 2>&1
+rc=$?
+cat "$cache/murv.log" >>"$log"
+if [ $rc != 0 ]; then
   bad "make murv:"$'\n'"$(grep -E 'error|Error|cannot|No such' "$log" | tail -n 15)"$'\n'"$(tail -n 15 "$log")"
 else
+  grep -q "$name.tar.gz: OK (sha256: $archsum)" "$cache/murv.log" || bad "make murv did not check the hash of $name.tar.gz"
   bin=$out/target/usr/sbin/murv
   m=$(readelf -hA "$bin" 2>&1)
   grep -q '^ *Machine: *ARM$' <<<"$m" || bad "target/usr/sbin/murv is not an ARM program"
@@ -227,5 +257,34 @@ fi
 got=$(cd "$work" && /usr/bin/python3 utils/check-package package/murv/* 2>&1)
 [ "$(tail -n 1 <<<"$got")" = "0 warnings generated" ] || bad "utils/check-package:"$'\n'"$got"
 
-[ $fail = 0 ] && echo "buildroot: ok (make murv, murv-legal-info, check-package in ${tree##*/})"
+# --- The same package through BR2_EXTERNAL: the release's buildroot/ folder,
+# the tree's package/ without murv.
+rm -rf "$work/package/murv"
+sed -i '/source "package\/murv\/Config.in"/d' "$work/package/Config.in"
+ext=$rel/buildroot
+if ! mk BR2_EXTERNAL="$ext" BR2_DEFCONFIG="$cache/murv_defconfig" defconfig >>"$log" 2>&1; then
+  bad "defconfig with BR2_EXTERNAL=$ext:"$'\n'"$(tail -n 15 "$log")"
+elif ! grep -qx 'BR2_PACKAGE_MURV=y' "$work/.config"; then
+  bad "BR2_EXTERNAL: BR2_PACKAGE_MURV is not in the configuration"
+else
+  mk murv-dirclean >>"$log" 2>&1
+  rm -rf "$cache/dl/murv" "$out/target/usr/sbin/murv"
+  if ! mk murv >"$cache/murv-ext.log" 2>&1; then
+    bad "make murv through BR2_EXTERNAL:"$'\n'"$(tail -n 15 "$cache/murv-ext.log")"
+  else
+    grep -q "$name.tar.gz: OK (sha256: $archsum)" "$cache/murv-ext.log" ||
+      bad "BR2_EXTERNAL: make murv did not check the hash of $name.tar.gz"
+    grep -q "^export BR2_EXTERNAL_MURV_PATH = $ext\$" "$out/.br2-external.mk" ||
+      bad "BR2_EXTERNAL: the tree is not the external MURV: $(cat "$out/.br2-external.mk")"
+    got=$(qemu-arm -cpu arm926 -L "$out/target" "$out/target/usr/sbin/murv" --version 2>&1)
+    [ "$got" = "murv $version" ] || bad "BR2_EXTERNAL: target's murv --version under qemu-arm -cpu arm926: [$got]"
+  fi
+fi
+
+# The output directory forgets the external tree again: a later run, this
+# test's or one of an older checkout, starts from the tree alone.
+mk BR2_EXTERNAL= BR2_DEFCONFIG="$cache/murv_defconfig" defconfig >>"$log" 2>&1 ||
+  bad "defconfig without BR2_EXTERNAL:"$'\n'"$(tail -n 15 "$log")"
+
+[ $fail = 0 ] && echo "buildroot: ok (the hash checked, make murv in package/ and through BR2_EXTERNAL, murv-legal-info, check-package in ${tree##*/})"
 exit $fail
