@@ -161,5 +161,14 @@ p2=$!
 wait $p1 || fail=1
 wait $p2 || fail=1
 
+# The toolchain file adds its root to the user's own (a staging tree).
+mkdir -p "$tmp/roots"
+printf '%s\n' '# SPDX-License-Identifier: MIT' 'cmake_minimum_required(VERSION 3.16)' 'project(roots C)' \
+  'message(STATUS "roots=[${CMAKE_FIND_ROOT_PATH}]")' >"$tmp/roots/CMakeLists.txt"
+roots=$("$cmake" -S "$tmp/roots" -B "$tmp/roots/b" -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_FIND_ROOT_PATH=/opt/staging 2>&1 |
+  sed -n 's/^-- roots=//p')
+[ "$roots" = "[/opt/staging;/usr/arm-linux-gnueabi]" ] ||
+  bad "arm-linux-gnueabi.cmake: CMAKE_FIND_ROOT_PATH is $roots, not [/opt/staging;/usr/arm-linux-gnueabi]"
+
 [ $fail = 0 ] && echo "packaging: ok (Buildroot and Yocto recipes, staged ARM trees)"
 exit $fail

@@ -54,5 +54,15 @@ rc=$?
 [ $rc = 255 ] || bad "murv -h under qemu-arm -cpu ti925t exited $rc, not 255: $(head -c 300 "$tmp/err")"
 grep -q '^Usage: ' "$tmp/out" || bad "murv -h printed no usage line"
 
+# The toolchain file adds the musl root to the user's own roots.
+mkdir -p "$tmp/roots"
+printf '%s\n' '# SPDX-License-Identifier: MIT' 'cmake_minimum_required(VERSION 3.16)' 'project(roots C)' \
+  'message(STATUS "roots=[${CMAKE_FIND_ROOT_PATH}]")' >"$tmp/roots/CMakeLists.txt"
+musl=$(sed -n 's/^MURV_MUSL_V4T_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+top=$(cd "$(dirname "$0")/../.." && pwd)
+roots=$(cmake -S "$tmp/roots" -B "$tmp/roots/b" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/armv4t-musl.cmake" \
+  -DMURV_MUSL_V4T_DIR="$musl" -DCMAKE_FIND_ROOT_PATH=/opt/staging 2>&1 | sed -n 's/^-- roots=//p')
+[ "$roots" = "[/opt/staging;$musl]" ] || bad "armv4t-musl.cmake: CMAKE_FIND_ROOT_PATH is $roots, not [/opt/staging;$musl]"
+
 [ $fail = 0 ] && echo "PASS: static v4T murv, stripped $size bytes, runs on ti925t"
 exit $fail
