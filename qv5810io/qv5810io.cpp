@@ -157,14 +157,19 @@ uint32_t syscon_get_syscfg(void) { return get(syscfgp); }
 #define EIGHT_NOPS() \
     __asm__ __volatile__("nop\n\tnop\n\tnop\n\tnop\n\tnop\n\tnop\n\tnop\n\tnop" ::: "memory")
 
-// The lock is dropped only after the NOPs: nothing comes between them and
-// the store.
-static int setclk(volatile uint32_t *reg, uint32_t value)
+int qv_dropstores;
+
+// The lock is dropped only after the NOPs and the read-back: nothing comes
+// between the store and the NOPs, and no other writer between the store
+// and the read-back.
+static int setclk(volatile uint32_t *reg, uint32_t value, uint32_t *now)
 {
     if (qv_lock() != 0)
         return -1;
-    *reg = value;
+    if (!qv_dropstores)
+        *reg = value;
     EIGHT_NOPS();
+    *now = *reg;
     qv_unlock();
     return 0;
 }
@@ -183,23 +188,25 @@ static int cmpsetclk(volatile uint32_t *reg, uint32_t expect, uint32_t value, ui
         *now = held;
         return -1;
     }
-    *reg = value;
+    if (!qv_dropstores)
+        *reg = value;
     EIGHT_NOPS();
+    *now = *reg;
     qv_unlock();
     return 0;
 }
 
 // Unmapped, nothing is stored and no lock is taken: qv_lockerr 0, *now
 // left alone.
-int syscon_set_clkset1(uint32_t value)
+int syscon_set_clkset1(uint32_t value, uint32_t *now)
 {
     qv_lockerr = 0;
-    return clkset1p ? setclk(clkset1p, value) : -1;
+    return clkset1p ? setclk(clkset1p, value, now) : -1;
 }
-int syscon_set_clkset2(uint32_t value)
+int syscon_set_clkset2(uint32_t value, uint32_t *now)
 {
     qv_lockerr = 0;
-    return clkset2p ? setclk(clkset2p, value) : -1;
+    return clkset2p ? setclk(clkset2p, value, now) : -1;
 }
 
 int syscon_cmpset_clkset1(uint32_t expect, uint32_t value, uint32_t *now)

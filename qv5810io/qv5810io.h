@@ -62,14 +62,21 @@ uint32_t syscon_get_clkset1(void);
 uint32_t syscon_get_clkset2(void);
 uint32_t syscon_get_chipid(void);
 uint32_t syscon_get_syscfg(void);
-/* Store under the lock: 0, or -1 when nothing was stored (see qv_lockerr). */
-int syscon_set_clkset1(uint32_t value);
-int syscon_set_clkset2(uint32_t value);
+/*
+ * Store under the lock, then read the register back after the NOPs, still
+ * under the lock: 0 and the value read back in *now, or -1 when nothing
+ * was stored (see qv_lockerr).  A register that does not take the store
+ * (no EP930x behind the address, a bit the chip keeps) reads back other
+ * than value: the caller decides what that means.
+ */
+int syscon_set_clkset1(uint32_t value, uint32_t *now);
+int syscon_set_clkset2(uint32_t value, uint32_t *now);
 /*
  * Compare and store: under the lock, reads the register and stores value
- * only when it still holds expect.  Returns 0 when stored, or -1 when
- * nothing was stored: qv_lockerr EAGAIN when the lock could not be had,
- * else the register held another value, which *now receives.
+ * only when it still holds expect.  Returns 0 when stored, *now then
+ * receiving the value read back after the store; or -1 when nothing was
+ * stored: qv_lockerr EAGAIN when the lock could not be had, else the
+ * register held another value, which *now receives.
  */
 int syscon_cmpset_clkset1(uint32_t expect, uint32_t value, uint32_t *now);
 int syscon_cmpset_clkset2(uint32_t expect, uint32_t value, uint32_t *now);
@@ -134,6 +141,16 @@ int setddrline(unsigned line, int value);
  * the errno value of the failed open or mapping, leaving *page alone.
  */
 int qv_mappage(uint32_t phys, volatile uint8_t **page);
+
+/*
+ * Nonzero: the store of every clock register write and read-modify-write
+ * (the bit and line writers) is left out, as on a machine where nothing
+ * answers at the register's address and stores are dropped (the loads, the
+ * lock and the NOPs still happen).  The program never sets it; a unit test
+ * does, to see that the read-back after a store catches a store that did
+ * not take.
+ */
+extern int qv_dropstores;
 
 /*
  * Writers serialise on an exclusive advisory lock (flock) of iofd: every

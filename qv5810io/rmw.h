@@ -15,7 +15,8 @@
 template <typename T> inline void rmw(volatile T *reg, uint32_t mask, uint32_t bits)
 {
     uint32_t v = *reg;
-    *reg = (T)((v & ~mask) | (bits & mask));
+    if (!qv_dropstores)
+        *reg = (T)((v & ~mask) | (bits & mask));
 }
 
 // rmw under the lock: 0, or -1 when the lock could not be had (qv_lockerr

@@ -5,9 +5,11 @@
 // Each register is loaded from the hardware at most once per run into a
 // working value; commands edit the working value and print every field as a
 // replayable command item.  The hardware is written only by the commit
-// report, only when the working value differs from the value read, and only
-// over the value read: a register another writer changed meanwhile is left
-// as that writer left it.
+// report, only when the working value differs from what the run knows the
+// register to hold (the value read, then each value stored), and only over
+// that value: a register another writer changed meanwhile is left as that
+// writer left it.  Every store is read back: a register whose decoded
+// fields do not hold what was stored fails the commit.
 #include <errno.h>
 #include <stdint.h>
 #include <string.h>
@@ -35,27 +37,24 @@ const int kRefKHz = 14746;
 
 // What a register's commit goes by: the editor's working value, the value
 // read and the loaded flag (the named globals above), and what this run
-// has stored.
+// has stored.  The old value is the base of "unchanged": the value read,
+// then the value each store left there (the value stored, or after a store
+// that did not take, the value read back).
 struct clkstate {
     uint32_t &work;
     uint32_t &old;
     int &set;
     // What this run last knew the register to hold: the value it read,
-    // then each value it stored.  A commit stores only while the register
-    // still holds it (another writer's change is never undone).  A run
-    // that only assigned whole values has read nothing its value could be
-    // stale against.
+    // then what each store read back.  A commit stores only while the
+    // register still holds it (another writer's change is never undone).
+    // A run that only assigned whole values has read nothing its value
+    // could be stale against.
     bool known;
     uint32_t held;
-    // The last value an explicit write stored, if any: the end of a dry
-    // run tells it from an edit that never reached the hardware without
-    // reading the register a second time.
-    bool stored;
-    uint32_t storedval;
 };
 
-clkstate st1 = {clkset1, oldclkset1, c1set, false, 0, false, 0};
-clkstate st2 = {clkset2, oldclkset2, c2set, false, 0, false, 0};
+clkstate st1 = {clkset1, oldclkset1, c1set, false, 0};
+clkstate st2 = {clkset2, oldclkset2, c2set, false, 0};
 
 // The divider a field's comment line shows before the field's own line:
 // none, 2^value, hdiv[value] or value + 1; or 2^value up to the largest
@@ -119,7 +118,7 @@ struct clkreg {
     const clkfield *fields;
     unsigned nfields;
     uint32_t (*get)(void);
-    int (*put)(uint32_t);
+    int (*put)(uint32_t value, uint32_t *now);
     int (*cmpput)(uint32_t expect, uint32_t value, uint32_t *now);
     clkstate *st;
     void (*freqs)(rline &out);
@@ -129,6 +128,16 @@ struct clkreg {
 };
 
 uint32_t fieldmask(const clkfield &f) { return ((UINT32_C(1) << f.width) - 1u) << f.lo; }
+
+// The bits murv decodes: a read-back is judged on these alone (the others
+// may be bits the chip keeps to itself).
+uint32_t decodedbits(const clkreg &r)
+{
+    uint32_t m = 0;
+    for (unsigned i = 0; i < r.nfields; i++)
+        m |= fieldmask(r.fields[i]);
+    return m;
+}
 
 // PLL output: ref * (x1fdb1 + 1) * (x2fdb2 + 1) / ((x2ipd + 1) * 2^ps), one
 // division of the whole product (at most 30,199,808, so no overflow).
@@ -246,9 +255,8 @@ char *puthex8(char *p, uint32_t v)
     return p;
 }
 
-// The error line of a commit refused because another writer changed the
-// register: both values, so that the user can see what would have been
-// undone.
+// The error lines of a commit that did not take: both values, so that the
+// user can see what would have been undone, or what the register holds.
 // Cold: an error path, built for size (with the other two such hint and
 // error printers, 284 bytes less of the board binary).
 __attribute__((cold)) void changedrpt(const clkreg &r, uint32_t was, uint32_t now)
@@ -264,33 +272,58 @@ __attribute__((cold)) void changedrpt(const clkreg &r, uint32_t was, uint32_t no
     err_rpt(EAGAIN, context);
 }
 
-// Returns 0, or EAGAIN when the register was to be written and was not:
-// its lock could not be had (nothing reported here: the caller names the
-// item and the lock), or it changed since it was read (reported here).
+__attribute__((cold)) void readbackrpt(const clkreg &r, uint32_t now, uint32_t stored)
+{
+    char context[96];
+    char *p = puttext(context, r.name);
+    p = puttext(p, " reads 0x");
+    p = puthex8(p, now);
+    p = puttext(p, " after 0x");
+    p = puthex8(p, stored);
+    p = puttext(p, " was stored");
+    *p = '\0';
+    err_rpt(EIO, context);
+}
+
+// Returns 0; EAGAIN when the register was to be written and was not: its
+// lock could not be had (nothing reported here: the caller names the item
+// and the lock), or it changed since it was read (reported here); or EIO
+// when the store was made but its fields did not take (reported here).
 int writeclk(const clkreg &r, int write)
 {
     clkstate &st = *r.st;
     if (!st.set)
         return 0;
     rline out(fout);
-    bool moved = false;
+    bool moved = false, nottaken = false;
     uint32_t now = 0;
     int rc = 0;
     if (st.work == st.old) {
+        // Also what this run stored last: no store, no lock.
         out.text(r.same).hex8(st.work).text(" and is unchanged\n");
     } else {
         out.text(r.changed).hex8(st.work).text("\n");
         if (write) {
-            int got = st.known ? r.cmpput(st.held, st.work, &now) : r.put(st.work);
+            int got = st.known ? r.cmpput(st.held, st.work, &now) : r.put(st.work, &now);
             if (got != 0) {
                 rc = EAGAIN;
                 moved = qv_lockerr != EAGAIN;
                 write = 0;
             } else {
+                // The next compare-and-store expects what the register
+                // now holds, undecoded bits the chip keeps included.
                 st.known = true;
-                st.held = st.work;
-                st.stored = true;
-                st.storedval = st.work;
+                st.held = now;
+                if (((now ^ st.work) & decodedbits(r)) != 0) {
+                    // Not taken: the run knows the register by the value
+                    // read back, and a later commit compares with that.
+                    st.old = now;
+                    rc = EIO;
+                    nottaken = true;
+                    write = 0;
+                } else {
+                    st.old = st.work;
+                }
             }
         }
         out.text(write ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
@@ -299,6 +332,8 @@ int writeclk(const clkreg &r, int write)
     out.put();
     if (moved)
         changedrpt(r, st.held, now);
+    if (nottaken)
+        readbackrpt(r, now, st.work);
     return rc;
 }
 
@@ -386,14 +421,23 @@ int writeclkset2(int write) { return writeclk(reg2, write); }
 int doclkset2(const char *field, const char *value) { return doclk(reg2, field, value); }
 
 // End-of-run commit: clkset1 only, written only when writing is enabled.
-// A dry run leaves an edited value that clkset1.write did not store unwritten.
+// A dry run leaves an edited value that no clkset1.write stored unwritten.
 // Returns what the commit returns.
 int syscon_exit(void)
 {
     int rc = writeclkset1(dummy == 0);
-    if (dummy && c1set && clkset1 != oldclkset1 && !(st1.stored && st1.storedval == clkset1))
+    if (dummy && c1set && clkset1 != oldclkset1)
         unwritten = 1;
     return rc;
+}
+
+int clkset2unwritten(uint32_t *holds, uint32_t *edits)
+{
+    if (!c2set || clkset2 == oldclkset2)
+        return 0;
+    *holds = oldclkset2;
+    *edits = clkset2;
+    return 1;
 }
 
 // Both editors as at program start: nothing read, nothing edited.
@@ -407,6 +451,7 @@ void clkset_reset(void)
     c2set = 0;
     c2x2ipd = c2x2fbd = c2x1fbd = c2ps = nbyp2 = pll2en = usbdiv = 0;
     c2fo = 0;
-    st1.known = st2.known = st1.stored = st2.stored = false;
-    st1.held = st2.held = st1.storedval = st2.storedval = 0;
+    st1.known = st2.known = false;
+    st1.held = st2.held = 0;
+    qv_dropstores = 0;
 }

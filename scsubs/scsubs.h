@@ -27,9 +27,9 @@ extern int c1fo, hclk;
 extern const int hdiv[8];
 int doclkset1(const char *field, const char *value);
 void initclkset1(void);
-// Commits return 0, or EAGAIN when a write asked for was not made (the
-// lock of /dev/mem could not be had, or the register changed since it was
-// read).
+// Commits return 0, EAGAIN when a write asked for was not made (the lock
+// of /dev/mem could not be had, or the register changed since it was
+// read), or EIO when it was made and read back other than stored.
 int writeclkset1(int write);
 int syscon_exit(void);
 
@@ -41,9 +41,14 @@ extern int c2fo;
 int doclkset2(const char *field, const char *value);
 void initclkset2(void);
 int writeclkset2(int write);
+// 1 when the run edited clkset2 and left the edits unwritten (only
+// clkset2.write writes it): what the register holds (as last read or
+// stored) in *holds, the working value in *edits; else 0.
+int clkset2unwritten(uint32_t *holds, uint32_t *edits);
 
 // Both editors' working state as at program start (for tests and fuzzing,
-// which run many commands in one process).
+// which run many commands in one process); also every store of the I/O
+// layer made again (qv_dropstores).
 void clkset_reset(void);
 
 #endif

@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <stdint.h>
 
+#include <initializer_list>
+
 #include "base/report.h"
 #include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
@@ -38,6 +40,21 @@ const powerswitch uart = {"uart",
                           "UART clock Status",
                           "# UART=on enables max baud of 460K, =off for max of 230K\n"};
 
+// The error line of a switch that reads back other than it was set to.
+// Cold: an error path, built for size.
+__attribute__((cold)) void readbackrpt(const powerswitch &sw, int now, int stored)
+{
+    static const char *const onoff[2] = {"off", "on"};
+    char context[48];
+    char *p = context;
+    for (const char *t : {sw.word.s, " reads ", onoff[now == 1], " after ", onoff[stored == 1],
+                          " was stored"})
+        while (*t != '\0')
+            *p++ = *t++;
+    *p = '\0';
+    err_rpt(EIO, context);
+}
+
 // One copy for the four switches rather than one inlined in each: measured,
 // 1,260 B less of the board binary for 35 instructions of status-all and 7
 // of a script item.
@@ -56,11 +73,12 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
             // Nothing changes; the line shows what the hardware holds.
             rc = EINVAL;
             hint(sw.word, " takes on or off");
+        } else if (want == state) {
+            // The state the switch already has is no change: nothing is
+            // stored and no lock is taken, in a dry run or not.
         } else if (dummy) {
-            // Dry run: show what would be set.  Only a change is left
-            // unwritten; the state the switch already has is no change.
-            if (want != state)
-                unwritten = 1;
+            // Dry run: show what would be set, left unwritten.
+            unwritten = 1;
             state = want;
         } else if (sw.set(want) < 0) {
             // Refused by the board, or the lock of /dev/mem was held by
@@ -68,7 +86,13 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
             rc = qv_lockerr == EAGAIN ? EAGAIN : EIO;
             state = want;
         } else {
+            // Read back: a store the hardware did not take fails the item,
+            // and the line shows what the switch holds.
             state = sw.get();
+            if (state != want) {
+                rc = EIO;
+                readbackrpt(sw, state, want);
+            }
         }
     }
     rline out(fout);

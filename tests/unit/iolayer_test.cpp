@@ -117,8 +117,11 @@ TEST(IoSyscon, WholeRegisters)
     EXPECT_EQ(syscon_get_clkset2(), 0x300C6273u);
     EXPECT_EQ(syscon_get_chipid(), 0x30000012u);
     EXPECT_EQ(syscon_get_syscfg(), 0x99999999u);
-    syscon_set_clkset1(0x03969CD7);
-    syscon_set_clkset2(0xF00C6273);
+    uint32_t now = 0;
+    EXPECT_EQ(syscon_set_clkset1(0x03969CD7, &now), 0);
+    EXPECT_EQ(now, 0x03969CD7u);
+    EXPECT_EQ(syscon_set_clkset2(0xF00C6273, &now), 0);
+    EXPECT_EQ(now, 0xF00C6273u);
     EXPECT_EQ(board_peek32(CLKSET1), 0x03969CD7u);
     EXPECT_EQ(board_peek32(CLKSET2), 0xF00C6273u);
     EXPECT_EQ(board_peek32(PWRCNT), 0x22222222u);
@@ -136,6 +139,7 @@ TEST(IoSyscon, CompareAndStore)
     EXPECT_EQ(now, 0x03969CD7u);
     EXPECT_EQ(board_peek32(CLKSET1), 0x03969CD7u);
     EXPECT_EQ(syscon_cmpset_clkset1(0x03969CD7, 0x05969CD7, &now), 0);
+    EXPECT_EQ(now, 0x05969CD7u);   // read back after the store
     EXPECT_EQ(board_peek32(CLKSET1), 0x05969CD7u);
     board_poke32(CLKSET2, 0x300D6273);
     EXPECT_EQ(syscon_cmpset_clkset2(0x300C6273, 0x700C6273, &now), -1);
@@ -143,6 +147,33 @@ TEST(IoSyscon, CompareAndStore)
     EXPECT_EQ(board_peek32(CLKSET2), 0x300D6273u);
     EXPECT_EQ(syscon_cmpset_clkset2(0x300D6273, 0x700D6273, &now), 0);
     EXPECT_EQ(board_peek32(CLKSET2), 0x700D6273u);
+}
+
+// A register that ignores stores (nothing answers at its address): every
+// store is made and read back, and the read-back shows what the register
+// kept, for the caller to judge.
+TEST(IoSyscon, StoreThatDoesNotTakeReadsBack)
+{
+    board_reset();
+    qv_dropstores = 1;
+    uint32_t now = 0;
+    EXPECT_EQ(syscon_set_clkset1(0x02000000, &now), 0);
+    EXPECT_EQ(now, 0x03959CD7u);
+    EXPECT_EQ(syscon_set_clkset2(0x700C6273, &now), 0);
+    EXPECT_EQ(now, 0x300C6273u);
+    EXPECT_EQ(syscon_cmpset_clkset1(0x03959CD7, 0x03969CD7, &now), 0);
+    EXPECT_EQ(now, 0x03959CD7u);
+    EXPECT_EQ(syscon_cmpset_clkset2(0x300C6273, 0x700C6273, &now), 0);
+    EXPECT_EQ(now, 0x300C6273u);
+    EXPECT_EQ(setusbpwr(0), 0);
+    EXPECT_EQ(getusbpwr(), 1);
+    EXPECT_EQ(setetherpwr(0), 0);
+    EXPECT_EQ(getetherpwr(), 1);
+    EXPECT_EQ(board_peek32(CLKSET1), 0x03959CD7u);
+    EXPECT_EQ(board_peek32(CLKSET2), 0x300C6273u);
+    EXPECT_EQ(board_peek32(PWRCNT), 0x1F0F0000u);
+    EXPECT_EQ(board_peek8(PORTH), 0x04);
+    qv_dropstores = 0;
 }
 
 // Another holder of the device's lock: a writer gives up after its wait
