@@ -6,13 +6,17 @@
 #include "base/lines.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include "base/report.h"
 
 void openscript(scriptin *in, int fd)
 {
     in->fd = fd;
     in->err = 0;
     in->eof = false;
+    in->stoplong = false;
     in->pos = in->end = in->buf;
 }
 
@@ -34,6 +38,14 @@ static bool fill(scriptin *in)
         } else {
             if (errno == EINTR)
                 continue;
+            // A descriptor the parent left non-blocking: wait for more, as
+            // a blocking read would.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                int e = waitready(in->fd, POLLIN);
+                if (e == 0)
+                    continue;
+                errno = e;
+            }
             in->err = errno ? errno : EIO;
         }
         return false;
@@ -114,7 +126,8 @@ static nextstep pastroom(scriptin *in, int room, size_t len, bool *toolong, bool
         return NOLINE;
     }
     if (c != '\n') {
-        droprest(in, c);
+        if (!in->stoplong)
+            droprest(in, c);
         if (toolong)
             *toolong = true;
         return LINE;

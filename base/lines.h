@@ -16,6 +16,10 @@ struct scriptin {
     int fd;
     int err;     // errno of a failed read, or 0; reading then stops
     bool eof;    // a read returned nothing: the input has ended
+    // An over-long line ends the reading: its rest is not read (a file or
+    // pipe, whose script ends there anyway; /dev/zero has no line end).
+    // Otherwise (a terminal) the rest is read and dropped.
+    bool stoplong;
     char *pos;   // the part of buf read but not yet taken
     char *end;
     char buf[4096];
@@ -27,8 +31,9 @@ void openscript(scriptin *in, int fd);
 // Reads one command line into buf (size bytes, MURV_LINE_MAX for a script):
 // the physical lines that backslash-newline joins, each such backslash a
 // blank, without the newline; null at the end of input or on a read error.
-// A line that does not fit in the buffer is read to its end and refused:
-// *toolong (when given) says so, and buf holds its start.  A continued line
+// A line that does not fit in the buffer is refused: *toolong (when given)
+// says so, and buf holds its start; its rest is read and dropped, unless
+// in->stoplong.  A descriptor left non-blocking is waited on with poll(2).  A continued line
 // that the end of input cuts off is dropped: null, and *cutoff (when given)
 // says so, with buf holding what was read of it.
 char *getcmdline(char *buf, int size, scriptin *in, bool *toolong = nullptr, bool *cutoff = nullptr);

@@ -3,23 +3,51 @@
 #include "base/report.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 static char reportbuf[4096];
-reportfile fout = {STDOUT_FILENO, false, reportbuf, reportbuf + sizeof reportbuf, reportbuf};
+reportfile fout = {STDOUT_FILENO, false, false, reportbuf, reportbuf + sizeof reportbuf, reportbuf};
 
 static int reporterr;   // errno of the first failed report write, or 0
 
 // The line of an rline(fd): error lines, the usage text, the prompt.
 static char linebuf[4096];
 
+// Where the report file holds the current item's report: the offset of its
+// first byte (-1: nothing of it written yet, -2: another appender's data
+// lies inside it), and the end of murv's last write.  itemcut: the item's
+// report was cut off the file; the rest of it is not written.
+static off_t itemstart = -1, ourend;
+static bool itemcut;
+
 void setreport(int fd, bool tty)
 {
     fout.fd = fd;
     fout.tty = tty;
+    fout.cut = false;
     fout.end = fout.buf;
+    markreport();
+}
+
+void markreport(void)
+{
+    itemstart = -1;
+    itemcut = false;
+}
+
+int waitready(int fd, short events)
+{
+    struct pollfd p = {fd, events, 0};
+    for (;;) {
+        if (poll(&p, 1, -1) >= 0)
+            return 0;
+        if (errno != EINTR)
+            return errno ? errno : EIO;
+    }
 }
 
 int writeall(int fd, const char *s, size_t n)
@@ -29,6 +57,14 @@ int writeall(int fd, const char *s, size_t n)
         if (w < 0) {
             if (errno == EINTR)
                 continue;
+            // A descriptor the parent left non-blocking: wait until it
+            // takes more, as a blocking one would.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                int e = waitready(fd, POLLOUT);
+                if (e != 0)
+                    return e;
+                continue;
+            }
             return errno ? errno : EIO;
         }
         if (w == 0)
@@ -48,6 +84,12 @@ static int writevall(int fd, struct iovec *iov, int n)
         if (w < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                int e = waitready(fd, POLLOUT);
+                if (e != 0)
+                    return e;
+                continue;
+            }
             return errno ? errno : EIO;
         }
         if (w == 0)
@@ -66,12 +108,61 @@ static int writevall(int fd, struct iovec *iov, int n)
     return 0;
 }
 
+// writeall for the report file that may be cut back: each write's place
+// in the file noted (O_APPEND puts it at the end, whole, so it ends at the
+// offset the write leaves and begins its length before).
+static int writecuttable(const char *s, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fout.fd, s, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                int e = waitready(fout.fd, POLLOUT);
+                if (e != 0)
+                    return e;
+                continue;
+            }
+            return errno ? errno : EIO;
+        }
+        if (w == 0)
+            return EIO;
+        off_t end = lseek(fout.fd, 0, SEEK_CUR);
+        if (end < 0 || itemstart == -2)
+            itemstart = -2;
+        else if (itemstart == -1)
+            itemstart = end - w;
+        else if (end - w != ourend)
+            itemstart = -2;
+        ourend = end;
+        s += w;
+        n -= (size_t)w;
+    }
+    return 0;
+}
+
+// A report file that a failed write left ending in part of an item would
+// replay that part as a command (a field value cut to its first digits):
+// the file goes back to where the item's report began, so that it holds
+// whole items only.  Only while it still ends where murv's own write
+// ended: another appender's data is never cut.
+static void cutitem(void)
+{
+    struct stat st;
+    if (itemstart >= 0 && fstat(fout.fd, &st) == 0 && st.st_size == ourend &&
+        ftruncate(fout.fd, itemstart) == 0)
+        itemcut = true;
+}
+
 int flushreport(void)
 {
     size_t n = (size_t)(fout.end - fout.buf);
     fout.end = fout.buf;
-    if (n != 0) {
-        int e = writeall(fout.fd, fout.buf, n);
+    if (n != 0 && !itemcut) {
+        int e = fout.cut ? writecuttable(fout.buf, n) : writeall(fout.fd, fout.buf, n);
+        if (e != 0 && fout.cut)
+            cutitem();
         if (e != 0 && reporterr == 0)
             reporterr = e;
     }

@@ -6,8 +6,10 @@
 //
 // Output goes out with write(2) and nothing else: the report collects in one
 // buffer of murv's own until it is flushed (after every command item, and
-// after every line when the report is a terminal); an error line, the usage
-// text or a prompt reaches its descriptor in one write of its own.
+// on a terminal after every put() of a report line, so that report and
+// error lines appear in the order made); an error line, the usage text or a
+// prompt reaches its descriptor in one write of its own.  A descriptor left
+// non-blocking is waited on with poll(2) where a write would block.
 #ifndef MURV_REPORT_H
 #define MURV_REPORT_H
 
@@ -22,7 +24,8 @@
 // not gone out yet.
 struct reportfile {
     int fd;
-    bool tty;    // a terminal: every line goes out as it is finished
+    bool tty;    // a terminal: every put() of a report line goes out at once
+    bool cut;    // a regular -o file: a failed write cuts the item back off
     char *end;   // the end of what buf holds
     char *lim;   // the end of buf
     char *buf;   // murv's one report buffer
@@ -30,8 +33,16 @@ struct reportfile {
 
 extern reportfile fout;   // the report
 
-// The report on descriptor fd, empty; tty: fd is a terminal.
+// The report on descriptor fd, empty; tty: fd is a terminal.  (A caller
+// sets fout.cut afterwards for a regular -o file.)
 void setreport(int fd, bool tty);
+// A command item's report begins: should a write of it fail part-way, the
+// report file (fout.cut) is cut back to here, when it still ends where
+// murv's own write ended, and the rest of the item is not written.
+void markreport(void);
+// Waits with poll(2) until fd is ready for events: 0, or the errno of a
+// failed poll.
+int waitready(int fd, short events);
 // The report as a process starts it: standard output, empty, no failed
 // write, no hint waiting (part of resetbase).
 void resetreport(void);

@@ -152,6 +152,9 @@ int docmdfile(const char *name)
     // Checked again on the open file itself: the name may have been replaced.
     result = scriptisreport(name, fd);
     openscript(&in, fd);
+    // From a file or pipe a refused over-long line ends the script: the
+    // rest of it is not read (from /dev/zero it would never end).
+    in.stoplong = !interactive;
 
     while (result == 0 || interactive) {
         if (interactive) {

@@ -121,6 +121,7 @@ int call(const parts &c, const char *fieldtext)
 
 int docmd(char *item)
 {
+    markreport();   // the item's report begins
     parts c = cut(item);
     const char *fieldtext = c.field ? c.field : "";
     if (debug)

@@ -5,8 +5,11 @@
 // (murv/murv.cpp).
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "murv/murv.h"
@@ -169,10 +172,34 @@ static void openreport(void)
     // as it is finished, so that report lines and the error lines on
     // standard error appear in the order made.
     setreport(rfd, isatty(rfd) == 1);
+    struct stat rst;
+    fout.cut = rfd != STDOUT_FILENO && fstat(rfd, &rst) == 0 && S_ISREG(rst.st_mode);
     if (vflg) {
         rline(STDERR_FILENO).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
         rline(STDERR_FILENO).text("# Output File is \"").text(outfile).text("\"\n").put();
     }
+}
+
+// A report into the memory device would write its text into physical
+// memory (on the simulated board, grow the image): refused when the report
+// stream is the very file of the open /dev/mem, or the memory character
+// device 1:1 under any name.
+static void reportisdevmem(void)
+{
+    struct stat rst, mst;
+    if (fstat(fout.fd, &rst) != 0)
+        return;
+    bool mem = S_ISCHR(rst.st_mode) && major(rst.st_rdev) == 1 && minor(rst.st_rdev) == 1;
+    if (!mem && iofd != -1 && fstat(iofd, &mst) == 0)
+        mem = rst.st_dev == mst.st_dev && rst.st_ino == mst.st_ino;
+    if (!mem)
+        return;
+    static const char why[] = ": the report would go into the memory device";
+    static char context[PATH_MAX + sizeof why];
+    size_t n = strnlen(outfile, PATH_MAX);
+    memcpy(context, outfile, n);
+    memcpy(context + n, why, sizeof why);
+    exit(err_rpt(EINVAL, context));
 }
 
 static void mapregisters(void)
@@ -187,6 +214,7 @@ static void mapregisters(void)
         rline(STDERR_FILENO).text("# GPIO pointers initialised \n").put();
         rline(STDERR_FILENO).text("# SysCon pointers initialised \n").put();
     }
+    reportisdevmem();
 }
 
 // One run mode: the command items, then the script if -i named one; the
@@ -212,7 +240,7 @@ static int run(const runopts &o, int argc, char **argv)
 }
 
 // The end-of-run commit after a run that succeeded, the report's own
-// failure, and the dry-run note: the exit status.
+// failure, and the notes of what was not written: the exit status.
 static int endrun(int result)
 {
     // The first failed report is the run's failure (status-all reaches
@@ -220,6 +248,7 @@ static int endrun(int result)
     if (result == 0)
         result = flushreport();
     if (result == 0) {
+        markreport();
         result = syscon_exit();
         // A changed register has had its error line; a held lock is
         // named here, as for an item.
@@ -238,11 +267,20 @@ static int endrun(int result)
         if (result == 0)
             result = n;
     }
-    // Someone at a terminal may take the lines of a dry run for done.
-    if (unwritten && isatty(2) == 1)
+    // A dry run's report reads like one that wrote: whoever reads it (at a
+    // terminal, through ssh, in a boot log) is told what was not written.
+    // Comment lines, so that a report saved with its standard error still
+    // replays; neither changes the exit status.
+    if (unwritten)
+        rline(STDERR_FILENO).text("# dry run: the changes shown were not written; -w writes them\n").put();
+    uint32_t holds, edits;
+    if (clkset2unwritten(&holds, &edits))
         rline(STDERR_FILENO)
-            .tag()
-            .text("dry run: the changes shown were not written; -w writes them\n")
+            .text("# clkset2 not written: it holds 0x")
+            .hex8(holds)
+            .text(", the edits make 0x")
+            .hex8(edits)
+            .text("; clkset2.write writes it\n")
             .put();
     return result;
 }

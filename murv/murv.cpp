@@ -80,7 +80,8 @@ int longhelp(void)
 int dostatusall(void)
 {
     // Each command prints its own lines and errors; only the last result
-    // decides the run.
+    // decides the run.  The whole listing is one item of the report.
+    markreport();
     doether("");
     dousb("");
     doirda("");
