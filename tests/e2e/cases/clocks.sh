@@ -26,29 +26,47 @@ NEW1PS2=$'#\n# new clkset1=0x03969cd7\n'
 NOT=$'#  ....has NOT been actioned.\n'
 DONE=$'#  ....has been actioned.\n'
 BYP1=$'# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n'
+# The notes on standard error at the end of a run: a dry run's change not
+# written, and clkset2 edited but not written (HOLDS EDITS).
+NOTE_DRY=$'# dry run: the changes shown were not written; -w writes them\n'
+c2note() { printf '# clkset2 not written: it holds 0x%s, the edits make 0x%s; clkset2.write writes it' "$1" "$2"; }
 
 t c1-bare               'clkset1' "${C1LOAD}${C1FIELDS}${C1UNCH}${C1UNCH}" '' 0
-t c1-ps2-dry            'clkset1.pll1_ps=2' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${NOT}${F1PS2}" '' 0
+t c1-ps2-dry            'clkset1.pll1_ps=2' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${NOT}${F1PS2}" "$NOTE_DRY" 0
 t c1-ps2-w              '-w clkset1.pll1_ps=2' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}" '' 0 \
     peek='clkset1=0x03969cd7'
 t c1-ps2-caps           '-w clkset1.PLL1_PS=2' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}" '' 0 \
     peek='clkset1=0x03969cd7'
 t c1-ps2-write-later    'clkset1.pll1_ps=2 write=on' "${C1LOAD}clkset1.pll1_ps=2"$'\n#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'"${NEW1PS2}${DONE}${F1PS2}" '' 0 \
     peek='clkset1=0x03969cd7'
-t c1-ps2-write-off      '-w clkset1.pll1_ps=2 write=off' "${C1LOAD}clkset1.pll1_ps=2"$'\n#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'"${NEW1PS2}${NOT}${F1PS2}" '' 0
+t c1-ps2-write-off      '-w clkset1.pll1_ps=2 write=off' "${C1LOAD}clkset1.pll1_ps=2"$'\n#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'"${NEW1PS2}${NOT}${F1PS2}" "$NOTE_DRY" 0
 # A failed run commits nothing, whatever the write mode.
 t c1-failed-run         '-w clkset1.pll1_ps=2 xyz' "${C1LOAD}clkset1.pll1_ps=2"$'\n' \
     $'[murv] Function not implemented : xyz\n[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write\n' 38
 # The whole value without a read: compared against 0, so always "new".
-t c1-whole              'clkset1=0x03969cd7' "$(c1fields 23 38 19 2 1 2 1 2 1 2 1 1)"$'\n'"${NEW1PS2}${NOT}${F1PS2}${NEW1PS2}${NOT}${F1PS2}" '' 0
+t c1-whole              'clkset1=0x03969cd7' "$(c1fields 23 38 19 2 1 2 1 2 1 2 1 1)"$'\n'"${NEW1PS2}${NOT}${F1PS2}${NEW1PS2}${NOT}${F1PS2}" "$NOTE_DRY" 0
 t c1-zero-w             '-w clkset1=0' "$(c1fields 0 0 0 0 0 1 0 1 0 1 0 0)"$'\n'"#"$'\n'"# clkset1=0x00000000 and is unchanged"$'\n'"${BYP1}$(c1freq 14746 14746 14746 14746)"$'\n#\n# clkset1=0x00000000 and is unchanged\n'"${BYP1}$(c1freq 14746 14746 14746 14746)"$'\n' '' 0
 t c1-whole-bad          'clkset1=zz' '' $'"zz" number expected\n[murv] Invalid argument : clkset1=zz\n' 22
-# clkset1.write writes at once, even in a dry run; the end-of-run report
-# then calls the value new again.
-t c1-write-dry          'clkset1.pll1_ps=2 clkset1.write' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}${NEW1PS2}${NOT}${F1PS2}" '' 0 \
+# clkset1.write writes at once, even in a dry run; the end-of-run commit
+# then compares with what it stored: unchanged, no second store.
+t c1-write-dry          'clkset1.pll1_ps=2 clkset1.write' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}"$'#\n# clkset1=0x03969cd7 and is unchanged\n'"${F1PS2}" '' 0 \
     peek='clkset1=0x03969cd7'
-t c1-write-w            '-w clkset1.pll1_ps=2 clkset1.WRITE' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}${NEW1PS2}${DONE}${F1PS2}" '' 0 \
+t c1-write-w            '-w clkset1.pll1_ps=2 clkset1.WRITE' "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}"$'#\n# clkset1=0x03969cd7 and is unchanged\n'"${F1PS2}" '' 0 \
     peek='clkset1=0x03969cd7'
+# An undo after an explicit write is compared with what that write stored,
+# so it is written, and the report says what the register holds: on the
+# command line, in a script and for clkset2 (at a terminal prompt in
+# interactive.sh).
+UNDO1=$'#\n# new clkset1=0x03959cd7\n'"${DONE}${F1}"
+t c1-undo-w             '-w clkset1.pll1_ps=2 clkset1.write clkset1.pll1_ps=1' \
+    "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}clkset1.pll1_ps=1"$'\n'"$UNDO1" '' 0 \
+    peek='clkset1=0x03959cd7'
+t c1-undo-write-twice   'clkset1.pll1_ps=2 clkset1.write clkset1.pll1_ps=1 clkset1.write' \
+    "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}clkset1.pll1_ps=1"$'\n'"${UNDO1}${C1UNCH}" '' 0 \
+    peek='clkset1=0x03959cd7'
+t c1-undo-script        '-w -i s' \
+    "${C1LOAD}clkset1.pll1_ps=2"$'\n'"${NEW1PS2}${DONE}${F1PS2}clkset1.pll1_ps=1"$'\n'"$UNDO1" '' 0 \
+    peek='clkset1=0x03959cd7' mk:s=$'clkset1.pll1_ps=2 clkset1.write\nclkset1.pll1_ps=1\n'
 t c1-write-first        '-w clkset1.write' "${C1LOAD}${C1UNCH}${C1UNCH}" '' 0
 t c1-one-field          'clkset1.pll1_ps' "${C1LOAD}clkset1.pll1_ps=1"$'\n'"${C1UNCH}" '' 0
 # A field that is not there, and write given a value, would change nothing:
@@ -70,9 +88,9 @@ done
 t c1-unknown-field-stops '-w clkset1.pll1_ps=2 clkset1.pll1_fbd=3 usb=off' "${C1LOAD}clkset1.pll1_ps=2"$'\n' \
     $'[murv] Invalid argument : clkset1.pll1_fbd=3\n[murv] clkset1 has no field pll1_fbd\n' 22
 t c2-write-value-stops  'clkset2.usbdiv=7 clkset2.write=1 clkset2.write' "${C2LOAD}"$'# USBCLK = Fout/8 Hz\nclkset2.usbdiv=7\n' \
-    $'[murv] Invalid argument : clkset2.write=1\n[murv] clkset2.write takes no value\n' 22
-t c1-hclkdiv3           'clkset1.hclkdiv=3' "${C1LOAD}# Hclk = fout/5"$'\n'"clkset1.hclkdiv=3"$'\n#\n# new clkset1=0x03b59cd7\n'"${NOT}$(c1freq 239622 119811 47924 23962)"$'\n' '' 0
-t c1-fclkdiv4           'clkset1.fclkdiv=4' "${C1LOAD}# Fclk = fout/16"$'\n'"clkset1.fclkdiv=4"$'\n#\n# new clkset1=0x09959cd7\n'"${NOT}$(c1freq 239622 14976 119811 59905)"$'\n' '' 0
+    $'[murv] Invalid argument : clkset2.write=1\n[murv] clkset2.write takes no value\n'"$(c2note 300c6273 700c6273)"$'\n' 22
+t c1-hclkdiv3           'clkset1.hclkdiv=3' "${C1LOAD}# Hclk = fout/5"$'\n'"clkset1.hclkdiv=3"$'\n#\n# new clkset1=0x03b59cd7\n'"${NOT}$(c1freq 239622 119811 47924 23962)"$'\n' "$NOTE_DRY" 0
+t c1-fclkdiv4           'clkset1.fclkdiv=4' "${C1LOAD}# Fclk = fout/16"$'\n'"clkset1.fclkdiv=4"$'\n#\n# new clkset1=0x09959cd7\n'"${NOT}$(c1freq 239622 14976 119811 59905)"$'\n' "$NOTE_DRY" 0
 # Fclk divider codes 5..7 are reserved, and the chip divides by 1 for them.
 # A register that holds one is listed with its code in a comment, so that
 # its report replays: onto the same board it changes nothing, onto a fresh
@@ -106,8 +124,8 @@ t c1-bypass-into        '-w clkset1.nbyp1=0' "${C1LOAD}clkset1.nbyp1=0"$'\n#\n# 
     peek='clkset1=0x03159cd7'
 t c1-bypass-out         '-w clkset1.nbyp1=1' "${C1BYP}clkset1.nbyp1=1"$'\n#\n# new clkset1=0x07fb3de1\n'"${DONE}$(c1freq 353904 44238 11059 2764)"$'\n' '' 0 \
     poke='clkset1=0x077B3DE1' peek='clkset1=0x07fb3de1'
-t c1-bypass-whole       'clkset1=0x077B3DE1' "$(c1fields 1 47 7 3 3 8 7 32 2 4 0 1)"$'\n#\n# new clkset1=0x077b3de1\n'"${NOT}${F1BYP}"$'#\n# new clkset1=0x077b3de1\n'"${NOT}${F1BYP}" '' 0
-t c1-whole-max          'clkset1=0xffffffff' "$(c1fields 31 63 31 3 7 R 7 32 3 8 1 1)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 117968 3686 460)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 117968 3686 460)"$'\n' '' 0
+t c1-bypass-whole       'clkset1=0x077B3DE1' "$(c1fields 1 47 7 3 3 8 7 32 2 4 0 1)"$'\n#\n# new clkset1=0x077b3de1\n'"${NOT}${F1BYP}"$'#\n# new clkset1=0x077b3de1\n'"${NOT}${F1BYP}" "$NOTE_DRY" 0
+t c1-whole-max          'clkset1=0xffffffff' "$(c1fields 31 63 31 3 7 R 7 32 3 8 1 1)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 117968 3686 460)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 117968 3686 460)"$'\n' "$NOTE_DRY" 0
 
 # Out of range or not a number: 22, nothing changes, and one hint line
 # gives the field's range (field=value:largest).
@@ -148,9 +166,12 @@ OFF2=$'# pll2 disabled (pll2_en=0): no USB host clock\n# pll2 Fout=0KHz   USBclk
 t c2-bare               'clkset2' "${C2LOAD}$(c2fields 19 19 12 0 1 1 3)"$'\n'"${C2UNCH}" '' 0
 t c2-usbdiv7-write      'clkset2.usbdiv=7 clkset2.write' "${C2LOAD}${U7}${NEW2U7}${DONE}${F2U7}" '' 0 \
     peek='clkset2=0x700c6273'
+t c2-undo               'clkset2.usbdiv=2 clkset2.write clkset2.usbdiv=3 clkset2.write' \
+    "${C2LOAD}"$'# USBCLK = Fout/3 Hz\nclkset2.usbdiv=2\n#\n# new clkset2=0x200c6273\n'"${DONE}"$'# pll2 Fout=191698KHz   USBclk=63899KHz\n# USBCLK = Fout/4 Hz\nclkset2.usbdiv=3\n#\n# new clkset2=0x300c6273\n'"${DONE}"$'# pll2 Fout=191698KHz   USBclk=47924KHz\n' \
+    '' 0 peek='clkset2=0x300c6273'
 # No end-of-run commit for clkset2, not even with writing enabled.
-t c2-usbdiv7-w          '-w clkset2.usbdiv=7' "${C2LOAD}${U7}" '' 0
-t c2-pll2en             'clkset2.pll2_en=0 clkset2' "${C2LOAD}clkset2.pll2_en=0"$'\n'"$(c2fields 19 19 12 0 1 0 3)"$'\n#\n# new clkset2=0x30086273\n'"${NOT}${OFF2}" '' 0
+t c2-usbdiv7-w          '-w clkset2.usbdiv=7' "${C2LOAD}${U7}" "$(c2note 300c6273 700c6273)"$'\n' 0
+t c2-pll2en             'clkset2.pll2_en=0 clkset2' "${C2LOAD}clkset2.pll2_en=0"$'\n'"$(c2fields 19 19 12 0 1 0 3)"$'\n#\n# new clkset2=0x30086273\n'"${NOT}${OFF2}" "$(c2note 300c6273 30086273)"$'\n' 0
 t c2-pll2en-back        'clkset2.pll2_en=0 clkset2.pll2_en=1 clkset2.write' "${C2LOAD}clkset2.pll2_en=0"$'\n'"clkset2.pll2_en=1"$'\n'"${C2UNCH}" '' 0
 t c2-nbyp2              'clkset2.nbyp2=0 clkset2.write' "${C2LOAD}clkset2.nbyp2=0"$'\n#\n# new clkset2=0x30046273\n'"${DONE}${BYP2}"$'# pll2 Fout=14746KHz   USBclk=3686KHz\n' '' 0 \
     peek='clkset2=0x30046273'
@@ -166,10 +187,10 @@ t c2-disabled-out       'clkset2.pll2_en=1 clkset2.write' $'\n# clkset2=0x300862
 t c2-shows-15           'clkset2.usbdiv' $'\n# clkset2=0xf00c6273\n# USBCLK = Fout/16 Hz\nclkset2.usbdiv=15\n' '' 0 \
     poke='clkset2=0xf00c6273'
 # The whole value: loaded first, so the hardware value stays the base.
-t c2-whole              '-w clkset2=0x700c6273' "${C2LOAD}$(c2fields 19 19 12 0 1 1 7)"$'\n'"${NEW2U7}${NOT}${F2U7}" '' 0
+t c2-whole              '-w clkset2=0x700c6273' "${C2LOAD}$(c2fields 19 19 12 0 1 1 7)"$'\n'"${NEW2U7}${NOT}${F2U7}" "$(c2note 300c6273 700c6273)"$'\n' 0
 t c2-whole-bad          'clkset2=zz' "$C2LOAD" $'"zz" number expected\n[murv] Invalid argument : clkset2=zz\n' 22
 t c2-whole-unsigned     'clkset2=0xF00C6273 clkset2.write' "${C2LOAD}$(c2fields 19 19 12 0 1 1 15)"$'\n#\n# new clkset2=0xf00c6273\n'"${NOT}# pll2 Fout=191698KHz   USBclk=11981KHz"$'\n#\n# new clkset2=0xf00c6273\n'"${DONE}# pll2 Fout=191698KHz   USBclk=11981KHz"$'\n' '' 0 \
     peek='clkset2=0xf00c6273'
-t c2-whole-decimal-max  'clkset2=4294967295' "${C2LOAD}$(c2fields 31 63 31 3 1 1 15)"$'\n#\n# new clkset2=0xffffffff\n'"${NOT}# pll2 Fout=117968KHz   USBclk=7373KHz"$'\n' '' 0
+t c2-whole-decimal-max  'clkset2=4294967295' "${C2LOAD}$(c2fields 31 63 31 3 1 1 15)"$'\n#\n# new clkset2=0xffffffff\n'"${NOT}# pll2 Fout=117968KHz   USBclk=7373KHz"$'\n' "$(c2note 300c6273 ffffffff)"$'\n' 0
 t c2-whole-too-big      'clkset2=4294967296' "$C2LOAD" $'"4294967296" number expected\n[murv] Invalid argument : clkset2=4294967296\n' 22
 t c2-write-unchanged    'clkset2.write' "${C2LOAD}${C2UNCH}" '' 0

@@ -155,6 +155,8 @@ STATUSALL=$ETHER_ON$USB_ON$IRDA_OFF$UART_OFF$DMA$C1$C2$CHIPID$C1_SAME
 
 # The write-mode lines.
 WRITE_OFF=$'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'
+# The note on standard error after a dry run that left a change unwritten.
+NOTE_DRY=$'# dry run: the changes shown were not written; -w writes them\n'
 WRITE_ON=$'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'
 
 # ---------------------------------------------------------------------------
@@ -284,7 +286,7 @@ t '-o appends, never truncates'     '-o rep usb'  ''  ''  0 \
 t '-o creates a missing file'       '-o rep usb irda'  ''  ''  0  file:rep="$USB_ON$IRDA_OFF"
 t '-out and -output'                '-out a -output b usb'  ''  ''  0  nofile=a  file:b="$USB_ON"
 t '-o -w: a file named -w, still a dry run' \
-    '-o -w ethernet=off'  ''  ''  0  file:-w=$'ethernet=off\n'
+    '-o -w ethernet=off'  ''  "$NOTE_DRY"  0  file:-w=$'ethernet=off\n'
 t '-o -h: a file named -h'          '-o -h usb'  ''  ''  0  file:-h="$USB_ON"
 t '-o into a missing directory'     '-o nodir/rep usb'  ''  "$E_ENOENT"$'nodir/rep\n'  2
 t '-o onto a directory'             '-o . usb'  ''  "$E_EISDIR"$'.\n'  21
@@ -317,7 +319,7 @@ t 'started as qv: -v and an error'  '-v xyz'  '' \
     38  sim='--name qv'
 
 t '-w enables writing'              '-w irda=on'  $'IRDA=on\n'  ''  0  peek='pwrcnt=0x9f0f0000'
-t 'dry run by default'              'irda=on'  $'IRDA=on\n'  ''  0
+t 'dry run by default'              'irda=on'  $'IRDA=on\n'  "$NOTE_DRY"  0
 t '-dvw: trace, verbose and writing' \
     '-dvw ethernet=off'  $'ethernet=off\n' \
     "$BANNER$MAPPED"$'cmd:ethernet  n=8  p=ethernet  p2=  s=off\n'  0  peek='porth=0x00'
@@ -326,7 +328,7 @@ t '-vv -wd'                         '-vv -wd usb=off'  $'USB=off\n' \
 
 # Every argument from the first non-option on is a command item.
 t 'usb -v: -v is an item (38)'      'usb -v'  "$USB_ON"  "$E_ENOSYS"$'-v\n'"$HINT_WORDS"  38
-t 'usb -w: no writing'              'usb=off -w'  $'USB=off\n'  "$E_ENOSYS"$'-w\n'"$HINT_WORDS"  38
+t 'usb -w: no writing'              'usb=off -w'  $'USB=off\n'  "$E_ENOSYS"$'-w\n'"$HINT_WORDS$NOTE_DRY"  38
 t 'empty first argument (38)'       "'' usb"  ''  "$E_ENOSYS"$'\n'"$HINT_WORDS"  38
 
 # ---------------------------------------------------------------------------
@@ -379,7 +381,7 @@ t 'xyz (38)'                        'xyz'  ''  "$E_ENOSYS"$'xyz\n'"$HINT_WORDS" 
 t 'white space only (38)'           "'   '"  ''  "$E_ENOSYS"$'   \n'"$HINT_WORDS"  38
 t '=on (38)'                        '=on'  ''  "$E_ENOSYS"$'=on\n'"$HINT_WORDS"  38
 t '.x (38)'                         '.x'  ''  "$E_ENOSYS"$'.x\n'"$HINT_WORDS"  38
-t 'leading blanks: usb=off'         "'   usb=off'"  $'USB=off\n'  ''  0
+t 'leading blanks: usb=off'         "'   usb=off'"  $'USB=off\n'  "$NOTE_DRY"  0
 t 'leading blanks kept in the error line' \
     "'   xyz'"  ''  "$E_ENOSYS"$'   xyz\n'"$HINT_WORDS"  38
 t 'usb xyz irda: irda never runs'   'usb xyz irda'  "$USB_ON"  "$E_ENOSYS"$'xyz\n'"$HINT_WORDS"  38
@@ -393,7 +395,7 @@ t 'chipid'                          'chipid'  "$CHIPID"  ''  0
 t 'clkset1: two empty texts'        'clkset1'  "$C1$C1_SAME"  ''  0
 t 'clkset1.pll1_ps: field, no value' 'clkset1.pll1_ps'  "$C1_LOAD"$'clkset1.pll1_ps=1\n'"$C1_SAME"  ''  0
 t 'clkset1.pll1_ps=2: field and value' \
-    'clkset1.pll1_ps=2'  "$C1_LOAD"$'clkset1.pll1_ps=2\n'"$C1_PS2_NOT"  ''  0
+    'clkset1.pll1_ps=2'  "$C1_LOAD"$'clkset1.pll1_ps=2\n'"$C1_PS2_NOT"  "$NOTE_DRY"  0
 C1_ONE=$'clkset1.pll1_x2ipd=1\nclkset1.pll1_x2fdb2=0\nclkset1.pll1_x1fdb1=0\nclkset1.pll1_ps=0\n'
 C1_ONE+=$'# Fclk = fout/1\nclkset1.fclkdiv=0\n# Hclk = fout/1\nclkset1.hclkdiv=0\n'
 C1_ONE+=$'# Pclk = Hclk/1\nclkset1.pclkdiv=0\nclkset1.nbyp1=0\nclkset1.smcrom=0\n'
@@ -401,14 +403,14 @@ C1_ONE_NOT=$'#\n# new clkset1=0x00000001\n#  ....has NOT been actioned.\n'
 # nbyp1 is 0 in this value: PLL1 is bypassed and the clocks come from the oscillator.
 C1_ONE_NOT+=$'# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n'
 C1_ONE_NOT+=$'# pll1 Fout=14746KHz   Fclk=14746KHz   (processor clock)\n#      Hclk=14746KHz   Pclk=14746KHz\n'
-t 'clkset1=1: value, no field'      'clkset1=1'  "$C1_ONE$C1_ONE_NOT$C1_ONE_NOT"  ''  0
+t 'clkset1=1: value, no field'      'clkset1=1'  "$C1_ONE$C1_ONE_NOT$C1_ONE_NOT"  "$NOTE_DRY"  0
 t 'chipid=1 runs dochipid (5)'      'chipid=1'  '' \
     $'chipid: cannot write to this register\n'"$E_EIO"$'chipid=1\n'  5
 
 # A field given to a command that takes none.
 t 'usb.on (22)'                     'usb.on'  ''  "$E_EINVAL"$'usb.on\n'  22
 t 'usb.on with -w changes nothing'  '-w usb.on'  ''  "$E_EINVAL"$'usb.on\n'  22  poke='pwrcnt=0'
-t 'usb.=on is usb=on'               'usb.=on'  "$USB_ON"  ''  0  poke='pwrcnt=0x0f0f0000'
+t 'usb.=on is usb=on'               'usb.=on'  "$USB_ON"  "$NOTE_DRY"  0  poke='pwrcnt=0x0f0f0000'
 t 'usb.=on with -w'                 '-w usb.=on'  "$USB_ON"  ''  0 \
     poke='pwrcnt=0x0f0f0000'  peek='pwrcnt=0x1f0f0000'
 t 'write.x=on (22)'                 'write.x=on'  ''  "$E_EINVAL"$'write.x=on\n'  22
@@ -425,7 +427,7 @@ t '-d clkset1.pll1_ps=1' \
     '-d clkset1.pll1_ps=1'  "$C1_LOAD"$'clkset1.pll1_ps=1\n'"$C1_SAME" \
     $'cmd:clkset1  n=7  p=clkset1  p2=pll1_ps  s=1\n'  0
 t '-d leading blanks'               "-d '   usb=off'"  $'USB=off\n' \
-    $'cmd:   usb  n=3  p=usb  p2=  s=off\n'  0
+    $'cmd:   usb  n=3  p=usb  p2=  s=off\n'"$NOTE_DRY"  0
 t '-d usb.=on'                      '-d usb.=on'  "$USB_ON"  $'cmd:usb  n=3  p=usb  p2=  s=on\n'  0
 t '-d write.x=on'                   '-d write.x=on'  '' \
     $'cmd:write  n=5  p=write  p2=x  s=on\n'"$E_EINVAL"$'write.x=on\n'  22

@@ -43,6 +43,7 @@ E22() { printf '[murv] Invalid argument : %s\n' "$@"; }
 SC1LOAD=$'\n# clkset1=0x03959cd7\n'
 # shellcheck disable=SC2034 # read through ${!out}
 SC2LOAD=$'\n# clkset2=0x300c6273\n' SCETHER=$'ethernet=on\n' SCDRY=$'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'
+NOTE_DRY=$'# dry run: the changes shown were not written; -w writes them\n'
 for h in 'sc-hint-range|clkset1.pll1_ps=7|SC1LOAD|clkset1.pll1_ps takes 0 to 3' \
     'sc-hint-switch|ether=of|SCETHER|ethernet takes on or off' \
     'sc-hint-write|write=yes|SCDRY|write takes on or off' \
@@ -59,7 +60,7 @@ t sc-hint-number-pipe   '-i -' "$SC1LOAD" \
 t sc-quoted-items       '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s=$'"usb"(irda)\n'
 t sc-crlf               '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s=$'usb\r\nirda\r\n'
 t sc-crlf-no-continue   '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s=$'usb \\\r\nirda\r\n'
-t sc-continued          '-i s' $'ethernet=on\nUSB=off\n' '' 0 mk:s=$'ethernet=on \\\n usb=off\n'
+t sc-continued          '-i s' $'ethernet=on\nUSB=off\n' "$NOTE_DRY" 0 mk:s=$'ethernet=on \\\n usb=off\n'
 # A continued line that the end of input cuts off runs nothing and fails:
 # one error line with its start, as a refused long line has, from a file, a
 # pipe or a redirection alike; the lines before it have run, and no

@@ -51,7 +51,8 @@ t sl-lock-commit        '-w clkset1.pll1_ps=2' \
     "$(AGAIN clkset1)"$'\n'"$HINT" 11 sim='--hold-lock'
 t sl-lock-c2write       'clkset2.usbdiv=7 clkset2.write' \
     "${SL_LOAD2}"$'# USBCLK = Fout/8 Hz\nclkset2.usbdiv=7\n#\n# new clkset2=0x700c6273\n'"${SL_NOT}"$'# pll2 Fout=191698KHz   USBclk=23962KHz\n' \
-    "$(AGAIN clkset2.write)"$'\n'"$HINT" 11 sim='--hold-lock'
+    "$(AGAIN clkset2.write)"$'\n'"$HINT"$'# clkset2 not written: it holds 0x300c6273, the edits make 0x700c6273; clkset2.write writes it\n' 11 \
+    sim='--hold-lock'
 
 # A whole value assigned without a read is not computed from the register:
 # it is stored whatever the register held, as before.

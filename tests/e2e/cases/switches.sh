@@ -6,6 +6,7 @@
 
 DRYLINES=$'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'
 WETLINES=$'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'
+NOTE_DRY=$'# dry run: the changes shown were not written; -w writes them\n'
 UARTNOTE=$'# UART=on enables max baud of 460K, =off for max of 230K\n'
 
 t sw-usb-show            'usb'            $'USB=on\n'       '' 0
@@ -14,10 +15,10 @@ t sw-uart-show           'uart'           "${UARTNOTE}UART=off"$'\n' '' 0
 t sw-irda-show           'IRDA'           $'IRDA=off\n'     '' 0
 
 # A dry run shows the state asked for and writes nothing.
-t sw-dry-ether-off       'ethernet=off'   $'ethernet=off\n' '' 0
-t sw-dry-usb-off         'usb=OFF'        $'USB=off\n'      '' 0
-t sw-dry-irda-on         'irda=On'        $'IRDA=on\n'      '' 0
-t sw-dry-uart-on         'uart=on'        "${UARTNOTE}UART=on"$'\n' '' 0
+t sw-dry-ether-off       'ethernet=off'   $'ethernet=off\n' "$NOTE_DRY" 0
+t sw-dry-usb-off         'usb=OFF'        $'USB=off\n'      "$NOTE_DRY" 0
+t sw-dry-irda-on         'irda=On'        $'IRDA=on\n'      "$NOTE_DRY" 0
+t sw-dry-uart-on         'uart=on'        "${UARTNOTE}UART=on"$'\n' "$NOTE_DRY" 0
 
 # With writing enabled exactly the one bit changes, and the line shows the
 # state read back.
@@ -43,9 +44,9 @@ t sw-bad-value-ether     '-w ether=1'     $'ethernet=on\n' $'[murv] Invalid argu
 t sw-bad-value-irda      'IRDA=yes'       $'IRDA=off\n' $'[murv] Invalid argument : IRDA=yes\n[murv] irda takes on or off\n' 22
 
 # write=on and write=off switch the mode for the items after them.
-t sw-write-on-later      'usb=off write=on usb=off' "USB=off"$'\n'"${WETLINES}USB=off"$'\n' '' 0 \
+t sw-write-on-later      'usb=off write=on usb=off' "USB=off"$'\n'"${WETLINES}USB=off"$'\n' "$NOTE_DRY" 0 \
     peek='pwrcnt=0x0f0f0000'
-t sw-write-off-later     '-w write=off usb=off irda=on' "${DRYLINES}USB=off"$'\n'"IRDA=on"$'\n' '' 0
+t sw-write-off-later     '-w write=off usb=off irda=on' "${DRYLINES}USB=off"$'\n'"IRDA=on"$'\n' "$NOTE_DRY" 0
 t sw-write-bare          'write'          "$DRYLINES"       '' 0
 t sw-write-bare-w        '-w write'       "$WETLINES"       '' 0
 t sw-write-maybe         '-w write=maybe' "$WETLINES"       $'[murv] Invalid argument : write=maybe\n[murv] write takes on or off\n' 22

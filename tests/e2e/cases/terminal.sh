@@ -7,7 +7,7 @@
 
 TP=$'\nmurv> '
 TC1LOAD=$'\n# clkset1=0x03959cd7\n'
-NOTE=$'[murv] dry run: the changes shown were not written; -w writes them\n'
+NOTE=$'# dry run: the changes shown were not written; -w writes them\n'
 
 # A report on a terminal goes out line by line: the load line comes before
 # the error lines of the same command.
@@ -16,8 +16,8 @@ t tm-order-one-command  'clkset1.pll1_ps=x' \
 t tm-order-items        'usb clkset1.hclkdiv=9' \
     $'USB=on\n'"$TC1LOAD"$'[murv] Invalid argument : clkset1.hclkdiv=9\n[murv] clkset1.hclkdiv takes 0 to 7\n' '' 22 tty='out err'
 
-# A dry run asked to change a switch or a clkset1 field ends with a note on
-# a terminal; reads, runs that write, and clkset1.write print none.
+# A dry run asked to change a switch or a clkset1 field ends with a note,
+# a comment line; reads, runs that write, and clkset1.write print none.
 t tm-note-switch        'ethernet=off' $'ethernet=off\n' "$NOTE" 0 tty=err
 t tm-note-switch-fails  'usb=off xyz' $'USB=off\n' $'[murv] Function not implemented : xyz\n[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write\n'"$NOTE" 38 tty=err
 t tm-note-script        '-i s' $'IRDA=on\n' "$NOTE" 0 tty=err mk:s=$'irda=on\n'
@@ -37,13 +37,29 @@ t tm-no-note-same-uart  'uart=off'       $'# UART=on enables max baud of 460K, =
 t tm-no-note-same-script '-i s'          $'USB=on\nIRDA=off\n' '' 0 tty=err mk:s=$'usb=on\nirda=off\n'
 t tm-note-one-changed   'usb=on irda=on' $'USB=on\nIRDA=on\n' "$NOTE" 0 tty=err
 t tm-no-note-clkset1-written 'clkset1.pll1_ps=2 clkset1.write' \
-    "$TC1LOAD"$'clkset1.pll1_ps=2\n#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n#      Hclk=59905KHz   Pclk=29952KHz\n#\n# new clkset1=0x03969cd7\n#  ....has NOT been actioned.\n# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n#      Hclk=59905KHz   Pclk=29952KHz\n' \
+    "$TC1LOAD"$'clkset1.pll1_ps=2\n#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n#      Hclk=59905KHz   Pclk=29952KHz\n#\n# clkset1=0x03969cd7 and is unchanged\n# pll1 Fout=119811KHz   Fclk=59905KHz   (processor clock)\n#      Hclk=59905KHz   Pclk=29952KHz\n' \
     '' 0 tty=err peek='clkset1=0x03969cd7'
 t tm-no-note-unchanged  'clkset1.pll1_ps=1' \
     "$TC1LOAD"$'clkset1.pll1_ps=1\n#\n# clkset1=0x03959cd7 and is unchanged\n# pll1 Fout=239622KHz   Fclk=119811KHz   (processor clock)\n#      Hclk=119811KHz   Pclk=59905KHz\n' \
     '' 0 tty=err
-# Not on a terminal: no note.
-t tm-no-note-file       'ethernet=off' $'ethernet=off\n' '' 0
+# Not on a terminal the same: standard error here is a file (a pipe in
+# tests/sh/reportio.sh).
+t tm-note-file          'ethernet=off' $'ethernet=off\n' "$NOTE" 0
+t tm-no-note-file-same  'ethernet=on' $'ethernet=on\n' '' 0
+# clkset2 edited and not written, in a dry run or not: one note, with what
+# the register holds and what the edits make; a report saved with its
+# standard error still replays, every note a comment line.
+C2NOTE7=$'# clkset2 not written: it holds 0x300c6273, the edits make 0x700c6273; clkset2.write writes it\n'
+TC2U7=$'\n# clkset2=0x300c6273\n# USBCLK = Fout/8 Hz\nclkset2.usbdiv=7\n'
+t tm-note-clkset2       'clkset2.usbdiv=7' "$TC2U7" "$C2NOTE7" 0
+t tm-note-clkset2-w     '-w clkset2.usbdiv=7 usb=off' "$TC2U7"$'USB=off\n' "$C2NOTE7" 0 peek='pwrcnt=0x0f0f0000'
+t tm-note-both          'clkset2.usbdiv=7 usb=off' "$TC2U7"$'USB=off\n' "${NOTE}${C2NOTE7}" 0 tty=err
+t tm-no-note-clkset2-written 'clkset2.usbdiv=7 clkset2.write' \
+    "$TC2U7"$'#\n# new clkset2=0x700c6273\n#  ....has been actioned.\n# pll2 Fout=191698KHz   USBclk=23962KHz\n' '' 0 peek='clkset2=0x700c6273'
+t tm-notes-replay       '-w -i plan' $'USB=off\n' '' 0 peek='pwrcnt=0x0f0f0000' \
+    mk:plan=$'USB=off\n'"$NOTE"
+t tm-notes-replay-c2    '-i plan' "$TC2U7"$'USB=on\n' "$C2NOTE7" 0 \
+    mk:plan="$TC2U7$C2NOTE7"$'USB=on\n'
 
 # Typed at the prompt, each rejected item gets its hint once, right after
 # the dispatcher's error line, and the session goes on.
