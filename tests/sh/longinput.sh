@@ -47,10 +47,15 @@ run() {
     [ "$(regs)" = "$regs0" ] || bad "$1: a dry run changed the registers"
 }
 
-# expect_ok NAME: exit 0, no error line.
+# The scripts change switches and edit clkset2 in a dry run: the two notes
+# are all the standard error of a run without a failing line.
+notes='# dry run: the changes shown were not written; -w writes them
+# clkset2 not written: it holds 0x300c6273, the edits make 0x700c6273; clkset2.write writes it'
+
+# expect_ok NAME: exit 0, no error line, the notes.
 expect_ok() {
     [ $status = 0 ] || bad "$1: exit status $status, expected 0"
-    [ -s "$tmp/err.$1" ] && bad "$1: error lines: $(head -c 300 "$tmp/err.$1")"
+    [ "$(cat "$tmp/err.$1")" = "$notes" ] || bad "$1: error lines: $(head -c 300 "$tmp/err.$1")"
 }
 
 # count NAME PATTERN N: the report holds N lines matching PATTERN.
