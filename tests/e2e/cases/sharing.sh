@@ -46,6 +46,16 @@ t sl-lock-switch        '-w usb=off irda=on' $'USB=off\n' "$(AGAIN usb=off)"$'\n
 t sl-lock-ether         '-w ethernet=off' $'ethernet=off\n' "$(AGAIN ethernet=off)"$'\n'"$HINT" 11 sim='--hold-lock'
 t sl-lock-script        '-w -i s' $'USB=off\n' "$(AGAIN usb=off)"$'\n'"$HINT$(AGAIN usb=off usb=off)"$'\n' 11 \
     sim='--hold-lock' mk:s=$'usb=off\nirda=on\n'
+# Asking for what the hardware holds stores nothing and takes no lock: it
+# succeeds at once while the lock is held, and so does a saved report
+# replayed onto a board that matches it (the switches and clkset1 of the
+# fresh board, commit unchanged).
+t sl-lock-same-switch   '-w usb=on irda=off ethernet=on uart=off' \
+    $'USB=on\nIRDA=off\nethernet=on\n# UART=on enables max baud of 460K, =off for max of 230K\nUART=off\n' '' 0 \
+    sim='--hold-lock'
+t sl-lock-same-replay   '-w -i saved' \
+    $'ethernet=on\nUSB=on\nIRDA=off\n'"${SL_LOAD1}"$'clkset1.pll1_ps=1\n# Fclk = fout/2\nclkset1.fclkdiv=1\n'"$SL_UNCH1" '' 0 \
+    sim='--hold-lock' mk:saved=$'ethernet=on\nUSB=on\nIRDA=off\n'"${SL_LOAD1}"$'clkset1.pll1_ps=1\n# Fclk = fout/2\nclkset1.fclkdiv=1\n'"$SL_UNCH1"
 t sl-lock-commit        '-w clkset1.pll1_ps=2' \
     "${SL_LOAD1}clkset1.pll1_ps=2"$'\n#\n# new clkset1=0x03969cd7\n'"${SL_NOT}${SL_F1PS2}" \
     "$(AGAIN clkset1)"$'\n'"$HINT" 11 sim='--hold-lock'
