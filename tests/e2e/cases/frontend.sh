@@ -361,6 +361,11 @@ t 'script is the -o file, no /dev/mem' \
     '-o F -i F'  ''  "${E_EINVAL}F$SELF"  22  mk:F=$'usb\n'  file:F=$'usb\n'  sim='--no-mem'
 # Not the same file: runs as before.
 t 'script and report differ'        '-o G -i F'  ''  ''  0  mk:F=$'usb\n'  file:G="$USB_ON"
+# A report into the memory device (here the board image at /dev/mem) would
+# write its text into physical memory: refused before anything runs.
+DEVMEM=$': the report would go into the memory device\n'
+t 'report is /dev/mem: refused'     '-w -o /dev/mem usb=off'  ''  "${E_EINVAL}/dev/mem$DEVMEM"  22
+t 'report is /dev/mem, status-all'  '-o /dev/mem'  ''  "${E_EINVAL}/dev/mem$DEVMEM"  22
 
 # ---------------------------------------------------------------------------
 # The dispatcher.

@@ -97,6 +97,15 @@ t sc-long-pipe          '-w -i -' '' "$(E7 '#')"$'\n' 7 in="$LONGC"$'\nirda=on\n
 # continue the refused one go with it.
 t sc-long-continued     '-w -i s' '' "$(E7 usb)"$'\n' 7 \
     mk:s="usb $(printf '%2000s' '')\\"$'\n'"$(printf '%100s' '')usb=off \\"$'\nirda=on\nuart=on\n'
+# From a file or pipe the reading stops at the refused line: an endless
+# one ends too.  Where two rules meet: an over-long continued line that the
+# end of input cuts off gives 7; a NUL byte inside an over-long line does
+# not shorten it; over-long blank lines are refused like comment lines.
+t sc-long-dev-zero      '-i /dev/zero' '' "$(E7 '')"$'\n' 7
+t sc-long-zero-pipe     '-i -' '' "$(E7 "$(printf '%40s' '' | tr ' ' x)")"$'\n' 7 in="$(printf '%3000s' '' | tr ' ' 'x')" pipe=1
+t sc-long-continued-eof '-w -i s' '' "$(E7 usb)"$'\n' 7 \
+    mk:s="usb $(printf '%2000s' '')\\"$'\n'"$(printf '%100s' '')usb=off \\"$'\n'
+t sc-long-blank         '-w -i s' '' "$(E7 '')"$'\n' 7 mk:s="$(printf '%2100s' '')"$'\nirda=on\n'
 # Exactly 2047 characters and a newline fit; so does a last line of 2047
 # characters without one.
 t sc-2047-fits          '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s="$(printf '%2044s' '')usb"$'\nirda\n'

@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The report and the script on the streams a board's surroundings give, on
+# the simulated board: an -o file on a small file system that fills up (the
+# file replayed afterwards), standard output a non-blocking pipe that its
+# reader lets fill, a script on a non-blocking pipe that runs dry, the notes
+# with standard error a pipe, -i /dev/zero, and standard output that is the
+# memory device.  Each case checks exact bytes, status and registers.
+#   reportio.sh BUILD-DIR MURV [EMULATOR...]
+set -u
+# shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
+. "$(dirname "$0")/../tools/boardtest.sh" "$@"
+board_image "$tmp/b.img"
+pass=0 fail=0
+bad() { echo "FAIL: $*"; fail=$((fail + 1)); }
+good() { pass=$((pass + 1)); }
+fresh() { "${sb[@]}" --reset "$@" || exit 1; }
+regs() { "${sb[@]}" --peek pwrcnt --peek clkset1 --peek clkset2 | tr '\n' ' '; }
+# same NAME WANT GOT: files equal, else a diff.
+same() {
+    cmp -s "$2" "$3" && return 0
+    echo "  $1:"
+    diff -u "$2" "$3" | head -n 20 | sed 's/^/  /'
+    return 1
+}
+
+NOTE_DRY='# dry run: the changes shown were not written; -w writes them'
+NOTE_C2='# clkset2 not written: it holds 0x300c6273, the edits make 0x700c6273; clkset2.write writes it'
+
+# --- a report file on a file system that fills up ---------------------------
+# A tmpfs of four pages: two taken by a filler, one by the report's first
+# 4000 bytes (comment lines), so the report can grow by 4192 bytes and the
+# ninth item of about 500 fails part-way.  The file must hold whole items
+# only: a prefix of the same run's report on a roomy disk, ending in an
+# item's last line, and it replays onto a board with another clock.
+items=()
+for _ in $(seq 12); do items+=(clkset1); done
+prefill() { for _ in $(seq 50); do printf '%079d\n' 0 | tr 0 '#'; done; }
+prefill >"$tmp/ref"
+fresh
+"${sb[@]}" -- -o "$tmp/ref" "${items[@]}" 2>/dev/null
+if ((EUID != 0)) || ! unshare -m true 2>/dev/null; then
+    echo "skip: full file system (needs root and unshare -m)"
+else
+    mkdir "$tmp/fs"
+    fresh
+    prefill >"$tmp/pre"
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    unshare -m bash -c '
+        fs=$1 tmp=$2
+        shift 2
+        mount -t tmpfs -o size=16k tmpfs "$fs" || exit 125
+        head -c 8192 /dev/zero >"$fs/filler"
+        cat "$tmp/pre" >"$fs/rep"
+        "$@"
+        rc=$?
+        cp "$fs/rep" "$tmp/rep"
+        exit $rc' inner "$tmp/fs" "$tmp" "${sb[@]}" -- -o "$tmp/fs/rep" "${items[@]}" 2>"$tmp/full.err"
+    rc=$?
+    if [ $rc = 125 ]; then
+        echo "skip: full file system (no tmpfs here)"
+    else
+        ok=1
+        [ $rc = 28 ] || { echo "  exit status $rc, expected 28"; ok=0; }
+        size=$(stat -c %s "$tmp/rep" 2>/dev/null || echo 0)
+        if [ "$size" -le 4000 ] || ! cmp -s -n "$size" "$tmp/rep" "$tmp/ref"; then
+            echo "  the report is not a prefix of the whole report ($size bytes)"
+            ok=0
+        fi
+        last=$(tail -c 40 "$tmp/rep" | tail -n 1)
+        [ "$last" = '#      Hclk=119811KHz   Pclk=59905KHz' ] ||
+            { echo "  the report ends in a cut-off item: '$last'"; ok=0; }
+        fresh --poke clkset1=0x02000000
+        "${sb[@]}" -- -w -i "$tmp/rep" >/dev/null 2>"$tmp/replay.err"
+        rrc=$?
+        [ $rrc = 0 ] || { echo "  the replay exits $rrc: $(head -c 200 "$tmp/replay.err")"; ok=0; }
+        [ "$(regs)" = "0x1f0f0000 0x03959cd7 0x300c6273 " ] || { echo "  replayed: $(regs)"; ok=0; }
+        if [ $ok = 1 ]; then good; else bad "report file on a full file system"; fi
+    fi
+fi
+
+# --- non-blocking descriptors -------------------------------------------------
+# The helper of both: waiting(FD, LINK) is true while a process whose
+# descriptor FD is the pipe LINK sleeps in poll(2).
+WAITING='
+import os
+def waiting(fd, link):
+    for pid in os.listdir("/proc"):
+        try:
+            if os.readlink("/proc/%s/fd/%d" % (pid, fd)) == link and \
+               "poll" in open("/proc/%s/wchan" % pid).read():
+                return True
+        except OSError:
+            pass
+    return False
+'
+
+# nbout OUT ARGS...: murv's standard output is a non-blocking pipe of one
+# page, which the reader does not read until murv waits on it, full (or has
+# ended).  What it read goes to OUT; the status is murv's.
+nbout() {
+    local out=$1
+    shift
+    python3 -c "$WAITING"'
+import fcntl, os, subprocess, sys, time
+out, cmd = sys.argv[1], sys.argv[2:]
+r, w = os.pipe()
+fcntl.fcntl(w, fcntl.F_SETPIPE_SZ, 4096)
+fcntl.fcntl(w, fcntl.F_SETFL, fcntl.fcntl(w, fcntl.F_GETFL) | os.O_NONBLOCK)
+link = "pipe:[%d]" % os.fstat(w).st_ino
+p = subprocess.Popen(cmd, stdout=w)
+os.close(w)
+# A wait for a state, not a time.
+while p.poll() is None and not waiting(1, link):
+    time.sleep(0.005)
+data = b""
+while True:
+    d = os.read(r, 512)
+    if not d:
+        break
+    data += d
+open(out, "wb").write(data)
+sys.exit(p.wait())
+' "$out" "$@"
+}
+
+# nbin OUT FIRST REST ARGS...: murv's standard input is a non-blocking pipe
+# that holds FIRST; REST is written only once murv, having read FIRST, waits
+# on the empty pipe (or has ended).  Standard output goes to OUT.
+nbin() {
+    local out=$1 first=$2 rest=$3
+    shift 3
+    python3 -c "$WAITING"'
+import fcntl, os, subprocess, sys, time
+out, first, rest, cmd = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+r, w = os.pipe()
+fcntl.fcntl(r, fcntl.F_SETFL, fcntl.fcntl(r, fcntl.F_GETFL) | os.O_NONBLOCK)
+link = "pipe:[%d]" % os.fstat(w).st_ino
+p = subprocess.Popen(cmd, stdin=r, stdout=open(out, "wb"))
+os.close(r)
+os.write(w, first.encode())
+while p.poll() is None and not waiting(0, link):
+    time.sleep(0.005)
+try:
+    os.write(w, rest.encode())
+except BrokenPipeError:
+    pass
+os.close(w)
+sys.exit(p.wait())
+' "$out" "$first" "$rest" "$@"
+}
+
+fresh
+"${sb[@]}" -- "${items[@]}" >"$tmp/ref.out" 2>/dev/null
+fresh
+nbout "$tmp/nb.out" "${sb[@]}" -- "${items[@]}" 2>"$tmp/nb.err"
+rc=$?
+ok=1
+[ $rc = 0 ] || { echo "  exit status $rc, expected 0: $(head -c 200 "$tmp/nb.err")"; ok=0; }
+same "report" "$tmp/ref.out" "$tmp/nb.out" || ok=0
+if [ $ok = 1 ]; then good; else bad "report on a non-blocking pipe that fills"; fi
+
+printf 'usb\nirda ethernet\n' >"$tmp/s"
+fresh
+"${sb[@]}" -- -i "$tmp/s" >"$tmp/ref.in" 2>/dev/null
+fresh
+nbin "$tmp/nbin.out" $'usb\n' $'irda ethernet\n' "${sb[@]}" -- -i - 2>"$tmp/nbin.err"
+rc=$?
+ok=1
+[ $rc = 0 ] || { echo "  exit status $rc, expected 0: $(head -c 200 "$tmp/nbin.err")"; ok=0; }
+same "report" "$tmp/ref.in" "$tmp/nbin.out" || ok=0
+if [ $ok = 1 ]; then good; else bad "script on a non-blocking pipe that runs dry"; fi
+
+# --- the notes with standard error a pipe ----------------------------------------
+fresh
+got=$("${sb[@]}" -- usb=off clkset2.usbdiv=7 2>&1 >/dev/null | cat)
+if [ "$got" = "$NOTE_DRY"$'\n'"$NOTE_C2" ]; then good; else bad "notes on a pipe: '$got'"; fi
+# A plan saved with its standard error replays.
+fresh
+"${sb[@]}" -- usb=off clkset1.pll1_ps=2 clkset2.usbdiv=7 >"$tmp/plan.txt" 2>&1
+"${sb[@]}" -- -w -i "$tmp/plan.txt" >/dev/null 2>"$tmp/plan.err"
+rc=$?
+if [ $rc = 0 ] && [ "$(regs)" = "0x0f0f0000 0x03969cd7 0x300c6273 " ] &&
+    [ "$(cat "$tmp/plan.err")" = "$NOTE_C2" ]; then
+    good
+else
+    bad "plan saved with its standard error: exit $rc, $(regs), $(head -c 200 "$tmp/plan.err")"
+fi
+
+# --- bounded reading, no report into the memory device ---------------------------
+fresh
+timeout -k 5 30 "${sb[@]}" -- -i /dev/zero >"$tmp/zero.out" 2>"$tmp/zero.err"
+rc=$?
+if [ $rc = 7 ] && [ ! -s "$tmp/zero.out" ] &&
+    [ "$(cat "$tmp/zero.err")" = '[murv] Argument list too long : ...' ]; then
+    good
+else
+    bad "-i /dev/zero: exit $rc (124: no end within 30 s), $(head -c 200 "$tmp/zero.err")"
+fi
+# Standard output appended to the board image, which is the simulated
+# board's /dev/mem: refused before anything runs, nothing appended.
+fresh
+size0=$(stat -c %s "$tmp/b.img")
+"${sb[@]}" -- -w usb=off >>"$tmp/b.img" 2>"$tmp/mem.err"
+rc=$?
+if [ $rc = 22 ] && [ "$(stat -c %s "$tmp/b.img")" = "$size0" ] &&
+    [ "$(regs)" = "0x1f0f0000 0x03959cd7 0x300c6273 " ] &&
+    [ "$(cat "$tmp/mem.err")" = '[murv] Invalid argument : stdout: the report would go into the memory device' ]; then
+    good
+else
+    bad "standard output into the memory device: exit $rc, $(regs), $(head -c 200 "$tmp/mem.err")"
+fi
+
+echo "$pass passed, $fail failed"
+[ $fail = 0 ]
