@@ -14,8 +14,8 @@
 // reader never waits for more than the line it is asked for.
 struct scriptin {
     int fd;
-    int err;     // errno of a failed read, or 0; reading then stops
-    bool eof;    // a read returned nothing: the input has ended
+    int err;    // errno of a failed read, or 0; reading then stops
+    bool eof;   // a read returned nothing: the input has ended
     // An over-long line ends the reading: its rest is not read (a file or
     // pipe, whose script ends there anyway; /dev/zero has no line end).
     // Otherwise (a terminal) the rest is read and dropped.

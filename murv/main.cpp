@@ -272,7 +272,9 @@ static int endrun(int result)
     // Comment lines, so that a report saved with its standard error still
     // replays; neither changes the exit status.
     if (unwritten)
-        rline(STDERR_FILENO).text("# dry run: the changes shown were not written; -w writes them\n").put();
+        rline(STDERR_FILENO)
+            .text("# dry run: the changes shown were not written; -w writes them\n")
+            .put();
     uint32_t holds, edits;
     if (clkset2unwritten(&holds, &edits))
         rline(STDERR_FILENO)

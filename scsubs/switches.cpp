@@ -47,8 +47,8 @@ __attribute__((cold)) void readbackrpt(const powerswitch &sw, int now, int store
     static const char *const onoff[2] = {"off", "on"};
     char context[48];
     char *p = context;
-    for (const char *t : {sw.word.s, " reads ", onoff[now == 1], " after ", onoff[stored == 1],
-                          " was stored"})
+    for (const char *t :
+         {sw.word.s, " reads ", onoff[now == 1], " after ", onoff[stored == 1], " was stored"})
         while (*t != '\0')
             *p++ = *t++;
     *p = '\0';

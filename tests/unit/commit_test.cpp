@@ -36,8 +36,8 @@ int run(std::initializer_list<const char *> items)
 struct UndoCase {
     const char *name;
     std::initializer_list<const char *> items;
-    uint32_t c1, c2;          // the registers after the end-of-run commit
-    const char *unchanged;    // the end-of-run commit's first lines
+    uint32_t c1, c2;         // the registers after the end-of-run commit
+    const char *unchanged;   // the end-of-run commit's first lines
 };
 
 // An undo after an explicit write is stored: the register ends as the
@@ -45,12 +45,21 @@ struct UndoCase {
 TEST(Commit, UndoAfterAWriteIsStored)
 {
     const UndoCase cases[] = {
-        {"clkset1 undo", {"write=on", "clkset1.pll1_ps=2", "clkset1.write", "clkset1.pll1_ps=1"},
-         0x03959CD7, 0x300C6273, "#\n# new clkset1=0x03959cd7\n#  ....has been actioned.\n"},
-        {"clkset1 written once", {"write=on", "clkset1.pll1_ps=2", "clkset1.write"}, 0x03969CD7,
-         0x300C6273, "#\n# clkset1=0x03969cd7 and is unchanged\n"},
-        {"clkset2 undo", {"clkset2.usbdiv=2", "clkset2.write", "clkset2.usbdiv=3", "clkset2.write"},
-         0x03959CD7, 0x300C6273, ""},
+        {"clkset1 undo",
+         {"write=on", "clkset1.pll1_ps=2", "clkset1.write", "clkset1.pll1_ps=1"},
+         0x03959CD7,
+         0x300C6273,
+         "#\n# new clkset1=0x03959cd7\n#  ....has been actioned.\n"},
+        {"clkset1 written once",
+         {"write=on", "clkset1.pll1_ps=2", "clkset1.write"},
+         0x03969CD7,
+         0x300C6273,
+         "#\n# clkset1=0x03969cd7 and is unchanged\n"},
+        {"clkset2 undo",
+         {"clkset2.usbdiv=2", "clkset2.write", "clkset2.usbdiv=3", "clkset2.write"},
+         0x03959CD7,
+         0x300C6273,
+         ""},
     };
     for (const UndoCase &c : cases) {
         board_reset();
@@ -83,8 +92,9 @@ TEST(Commit, StoreThatDoesNotTakeFails)
         Report rep;
         start_stderr();
         EXPECT_EQ(run({"clkset1.pll1_ps=2", "clkset1.write"}), EIO);
-        EXPECT_EQ(stop_stderr(), "[murv] Input/output error : clkset1 reads 0x03959cd7 after 0x03969cd7 "
-                                 "was stored\n[murv] Input/output error : clkset1.write\n");
+        EXPECT_EQ(stop_stderr(),
+                  "[murv] Input/output error : clkset1 reads 0x03959cd7 after 0x03969cd7 "
+                  "was stored\n[murv] Input/output error : clkset1.write\n");
         EXPECT_NE(rep.text().find("#\n# new clkset1=0x03969cd7\n#  ....has NOT been actioned.\n"),
                   std::string::npos);
         EXPECT_EQ(oldclkset1, 0x03959CD7u);
@@ -93,8 +103,9 @@ TEST(Commit, StoreThatDoesNotTakeFails)
         Report rep;
         start_stderr();
         EXPECT_EQ(run({"clkset2.usbdiv=7", "clkset2.write"}), EIO);
-        EXPECT_EQ(stop_stderr(), "[murv] Input/output error : clkset2 reads 0x300c6273 after 0x700c6273 "
-                                 "was stored\n[murv] Input/output error : clkset2.write\n");
+        EXPECT_EQ(stop_stderr(),
+                  "[murv] Input/output error : clkset2 reads 0x300c6273 after 0x700c6273 "
+                  "was stored\n[murv] Input/output error : clkset2.write\n");
         uint32_t holds = 0, edits = 0;
         EXPECT_EQ(clkset2unwritten(&holds, &edits), 1);
         EXPECT_EQ(holds, 0x300C6273u);
@@ -157,7 +168,8 @@ TEST(Commit, NoChangeNoLock)
     dummy = 0;
     Report rep;
     start_stderr();
-    EXPECT_EQ(run({"usb=on", "irda=off", "ethernet=on", "uart=off", "clkset1.write", "clkset2.write"}), 0);
+    EXPECT_EQ(run({"usb=on", "irda=off", "ethernet=on", "uart=off", "clkset1.write", "clkset2.write"}),
+              0);
     EXPECT_EQ(stop_stderr(), "");
     close(other);
 }
