@@ -168,9 +168,9 @@ static void openreport(void)
     } else {
         outfile = "stdout";
     }
-    // Every command flushes the report.  On a terminal each line goes out
-    // as it is finished, so that report lines and the error lines on
-    // standard error appear in the order made.
+    // Every command flushes the report.  On a terminal each piece of it a
+    // command puts goes out at once, so that report lines and the error
+    // lines on standard error appear in the order made.
     setreport(rfd, isatty(rfd) == 1);
     struct stat rst;
     fout.cut = rfd != STDOUT_FILENO && fstat(rfd, &rst) == 0 && S_ISREG(rst.st_mode);

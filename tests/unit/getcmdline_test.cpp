@@ -208,3 +208,37 @@ TEST(Getcmdline, ReadErrorEndsTheInput)
 }
 
 }   // namespace
+
+namespace {
+
+// With stoplong, a refused over-long line is not read to its end: the
+// reader stops after the room and the one character past it, so an input
+// without a line end (/dev/zero) cannot keep it reading.
+TEST(Getcmdline, StopLongLeavesTheRestUnread)
+{
+    std::string input(3000, 'x');
+    input += "\nusb\n";
+    FILE *f = script(input);
+    scriptin in;
+    openscript(&in, fileno(f));
+    in.stoplong = true;
+    char buf[MURV_LINE_MAX];
+    bool toolong = false;
+    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &toolong), nullptr);
+    EXPECT_TRUE(toolong);
+    EXPECT_EQ(std::string(buf), std::string(2047, 'x'));
+    // The next line is the rest of the long one, not "usb".
+    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &toolong), nullptr);
+    EXPECT_EQ(std::string(buf), std::string(3000 - 2048, 'x'));
+    fclose(f);
+
+    int zero = open("/dev/zero", O_RDONLY);
+    ASSERT_GE(zero, 0);
+    openscript(&in, zero);
+    in.stoplong = true;
+    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &toolong), nullptr);
+    EXPECT_TRUE(toolong);
+    close(zero);
+}
+
+}   // namespace
