@@ -159,6 +159,12 @@ uint32_t syscon_get_syscfg(void) { return get(syscfgp); }
 
 int qv_dropstores;
 
+// Where a clock store goes: the register, or while stores are dropped a
+// word of no register.  One unconditional store either way, so that the
+// store and its NOPs stay one straight run of instructions.
+static uint32_t dropped;
+static volatile uint32_t *storeto(volatile uint32_t *reg) { return qv_dropstores ? &dropped : reg; }
+
 // The lock is dropped only after the NOPs and the read-back: nothing comes
 // between the store and the NOPs, and no other writer between the store
 // and the read-back.
@@ -166,8 +172,8 @@ static int setclk(volatile uint32_t *reg, uint32_t value, uint32_t *now)
 {
     if (qv_lock() != 0)
         return -1;
-    if (!qv_dropstores)
-        *reg = value;
+    volatile uint32_t *to = storeto(reg);
+    *to = value;
     EIGHT_NOPS();
     *now = *reg;
     qv_unlock();
@@ -188,8 +194,8 @@ static int cmpsetclk(volatile uint32_t *reg, uint32_t expect, uint32_t value, ui
         *now = held;
         return -1;
     }
-    if (!qv_dropstores)
-        *reg = value;
+    volatile uint32_t *to = storeto(reg);
+    *to = value;
     EIGHT_NOPS();
     *now = *reg;
     qv_unlock();

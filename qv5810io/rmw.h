@@ -14,9 +14,10 @@
 // would have its change undone.
 template <typename T> inline void rmw(volatile T *reg, uint32_t mask, uint32_t bits)
 {
+    static T dropped;   // where the store goes while stores are dropped
     uint32_t v = *reg;
-    if (!qv_dropstores)
-        *reg = (T)((v & ~mask) | (bits & mask));
+    volatile T *to = qv_dropstores ? &dropped : reg;
+    *to = (T)((v & ~mask) | (bits & mask));
 }
 
 // rmw under the lock: 0, or -1 when the lock could not be had (qv_lockerr
