@@ -33,9 +33,10 @@ void openscript(scriptin *in, int fd);
 // blank, without the newline; null at the end of input or on a read error.
 // A line that does not fit in the buffer is refused: *toolong (when given)
 // says so, and buf holds its start; its rest is read and dropped, unless
-// in->stoplong.  A descriptor left non-blocking is waited on with poll(2).  A continued line
-// that the end of input cuts off is dropped: null, and *cutoff (when given)
-// says so, with buf holding what was read of it.
+// in->stoplong.  A continued line that the end of input cuts off is
+// dropped: null, and *cutoff (when given) says so, with buf holding what
+// was read of it.  A descriptor left non-blocking is waited on with
+// poll(2).
 char *getcmdline(char *buf, int size, scriptin *in, bool *toolong = nullptr, bool *cutoff = nullptr);
 
 #endif
