@@ -3,6 +3,9 @@
 # Command scripts from a file and from standard input.
 # t NAME ARGS STDOUT STDERR STATUS [KEY=VALUE...]   (see lib.sh)
 
+# The note on standard error after a dry run that left a change unwritten.
+NOTE_DRY=$'# dry run: the changes shown were not written; -w writes them\n'
+
 # A word that selects no command: the dispatcher's error line, its hint,
 # then the error lines of the callers, if any.
 E38H() {
@@ -26,7 +29,7 @@ t sc-fail-pipe          '-i -' $'USB=on\n' "$(E38 xyz xyz xyz)"$'\n' 38 in=$'usb
 # A separator the dispatcher left cut shortens the script reader's context.
 t sc-fail-cut-line      '-i s' $'USB=on\n' "$(E38 xyz xyz 'usb xyz')"$'\n' 38 mk:s=$'usb xyz= irda\n'
 t sc-hash-item          '-i s' $'USB=on\n' "$(E38H "$HASH" '#' '#' 'usb # note')"$'\n' 38 mk:s=$'usb # note\nirda\n'
-t sc-hash-after-item    '-i s' $'USB=off\n' "$(E38H "$HASH" '#' '#' 'usb=off   # power saving')"$'\n' 38 \
+t sc-hash-after-item    '-i s' $'USB=off\n' "$(E38H "$HASH" '#' '#' 'usb=off   # power saving')"$'\n'"$NOTE_DRY" 38 \
     mk:s=$'usb=off   # power saving\n'
 # A script saved with a UTF-8 byte-order mark: its first item fails.
 t sc-byte-order-mark    '-i s' '' "$(E38H "$BOM" $'\xef\xbb\xbfusb' $'\xef\xbb\xbfusb' $'\xef\xbb\xbfusb irda')"$'\n' 38 \
@@ -43,7 +46,6 @@ E22() { printf '[murv] Invalid argument : %s\n' "$@"; }
 SC1LOAD=$'\n# clkset1=0x03959cd7\n'
 # shellcheck disable=SC2034 # read through ${!out}
 SC2LOAD=$'\n# clkset2=0x300c6273\n' SCETHER=$'ethernet=on\n' SCDRY=$'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'
-NOTE_DRY=$'# dry run: the changes shown were not written; -w writes them\n'
 for h in 'sc-hint-range|clkset1.pll1_ps=7|SC1LOAD|clkset1.pll1_ps takes 0 to 3' \
     'sc-hint-switch|ether=of|SCETHER|ethernet takes on or off' \
     'sc-hint-write|write=yes|SCDRY|write takes on or off' \
