@@ -204,15 +204,28 @@ static int cmpsetclk(volatile uint32_t *reg, uint32_t expect, uint32_t value, ui
 
 // Unmapped, nothing is stored and no lock is taken: qv_lockerr 0, *now
 // left alone.
-int syscon_set_clkset1(uint32_t value, uint32_t *now)
+int syscon_store_clkset1(uint32_t value, uint32_t *now)
 {
     qv_lockerr = 0;
     return clkset1p ? setclk(clkset1p, value, now) : -1;
 }
-int syscon_set_clkset2(uint32_t value, uint32_t *now)
+int syscon_store_clkset2(uint32_t value, uint32_t *now)
 {
     qv_lockerr = 0;
     return clkset2p ? setclk(clkset2p, value, now) : -1;
+}
+
+// The plain store of the library's callers: the same store and NOPs, the
+// value read back dropped.
+int syscon_set_clkset1(uint32_t value)
+{
+    uint32_t now;
+    return syscon_store_clkset1(value, &now);
+}
+int syscon_set_clkset2(uint32_t value)
+{
+    uint32_t now;
+    return syscon_store_clkset2(value, &now);
 }
 
 int syscon_cmpset_clkset1(uint32_t expect, uint32_t value, uint32_t *now)

@@ -9,7 +9,8 @@
  *   init (gpio_init, syscon_init, adc_init, dio_init, qv_mappage):
  *       0, or a positive errno value;
  *   register reads (syscon_get_*): the value; 0 before syscon_init;
- *   register stores (syscon_set_*, syscon_cmpset_*): 0 stored, -1 not
+ *   register stores (syscon_set_*, syscon_store_*, syscon_cmpset_*): 0
+ *       stored, -1 not
  *       (qv_lockerr tells a held lock, see below);
  *   bits, switches and lines: the bit or the value written (dio_get_ddr
  *       and dio_get_byte: the byte); -1 for an argument out of range, a
@@ -62,15 +63,18 @@ uint32_t syscon_get_clkset1(void);
 uint32_t syscon_get_clkset2(void);
 uint32_t syscon_get_chipid(void);
 uint32_t syscon_get_syscfg(void);
+/* Store under the lock: 0, or -1 when nothing was stored (see qv_lockerr). */
+int syscon_set_clkset1(uint32_t value);
+int syscon_set_clkset2(uint32_t value);
 /*
- * Store under the lock, then read the register back after the NOPs, still
- * under the lock: 0 and the value read back in *now, or -1 when nothing
- * was stored (see qv_lockerr).  A register that does not take the store
- * (no EP930x behind the address, a bit the chip keeps) reads back other
- * than value: the caller decides what that means.
+ * The same store, then the register read back after the NOPs, still under
+ * the lock: 0 and the value read back in *now, or -1 when nothing was
+ * stored.  A register that does not take the store (no EP930x behind the
+ * address, a bit the chip keeps) reads back other than value: the caller
+ * decides what that means.
  */
-int syscon_set_clkset1(uint32_t value, uint32_t *now);
-int syscon_set_clkset2(uint32_t value, uint32_t *now);
+int syscon_store_clkset1(uint32_t value, uint32_t *now);
+int syscon_store_clkset2(uint32_t value, uint32_t *now);
 /*
  * Compare and store: under the lock, reads the register and stores value
  * only when it still holds expect.  Returns 0 when stored, *now then

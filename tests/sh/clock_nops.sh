@@ -3,10 +3,12 @@
 # the PLL and the bus clocks under the running core, and the next eight
 # instructions must be no-operations that touch no bus.  The compiler could
 # move a load between them, and nothing at run time would show it; so the
-# machine code is read.  Each of the four clock writers, the plain store
-# and the compare-and-store of either register, must reach (in its own
-# body or a function it calls or jumps to) a word store followed by eight
-# nops.
+# machine code is read.  Each of the four clock writers that murv links,
+# the store with its read-back and the compare-and-store of either
+# register, must reach (in its own body or a function it calls or jumps
+# to) a word store followed by eight nops.  (The library's plain
+# syscon_set_clkset1/2 are the store with its read-back, the value read
+# back dropped; murv does not link them.)
 #
 #   bash tests/sh/clock_nops.sh <build-dir> <murv-path>
 #
@@ -55,7 +57,7 @@ guarded() {
     END { print n + 0 }'
 }
 
-for f in syscon_set_clkset1 syscon_set_clkset2 syscon_cmpset_clkset1 syscon_cmpset_clkset2; do
+for f in syscon_store_clkset1 syscon_store_clkset2 syscon_cmpset_clkset1 syscon_cmpset_clkset2; do
   own=$(body "$f")
   if [ -z "$own" ]; then
     bad "$f is not in murv's disassembly"

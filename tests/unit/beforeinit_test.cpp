@@ -40,10 +40,16 @@ TEST(IoBeforeInit, RegisterStoresStoreNothing)
     unmapped();
     qv_lockerr = EAGAIN;   // each store sets it
     uint32_t now = 0x12345678;
-    EXPECT_EQ(syscon_set_clkset1(0x03969cd7, &now), -1);
+    EXPECT_EQ(syscon_store_clkset1(0x03969cd7, &now), -1);
     EXPECT_EQ(qv_lockerr, 0);
     qv_lockerr = EAGAIN;
-    EXPECT_EQ(syscon_set_clkset2(0x300c6273, &now), -1);
+    EXPECT_EQ(syscon_store_clkset2(0x300c6273, &now), -1);
+    EXPECT_EQ(qv_lockerr, 0);
+    qv_lockerr = EAGAIN;
+    EXPECT_EQ(syscon_set_clkset1(0x03969cd7), -1);
+    EXPECT_EQ(qv_lockerr, 0);
+    qv_lockerr = EAGAIN;
+    EXPECT_EQ(syscon_set_clkset2(0x300c6273), -1);
     EXPECT_EQ(qv_lockerr, 0);
     EXPECT_EQ(syscon_cmpset_clkset1(0, 1, &now), -1);
     EXPECT_EQ(syscon_cmpset_clkset2(0, 1, &now), -1);

@@ -118,12 +118,17 @@ TEST(IoSyscon, WholeRegisters)
     EXPECT_EQ(syscon_get_chipid(), 0x30000012u);
     EXPECT_EQ(syscon_get_syscfg(), 0x99999999u);
     uint32_t now = 0;
-    EXPECT_EQ(syscon_set_clkset1(0x03969CD7, &now), 0);
+    EXPECT_EQ(syscon_store_clkset1(0x03969CD7, &now), 0);
     EXPECT_EQ(now, 0x03969CD7u);
-    EXPECT_EQ(syscon_set_clkset2(0xF00C6273, &now), 0);
+    EXPECT_EQ(syscon_store_clkset2(0xF00C6273, &now), 0);
     EXPECT_EQ(now, 0xF00C6273u);
     EXPECT_EQ(board_peek32(CLKSET1), 0x03969CD7u);
     EXPECT_EQ(board_peek32(CLKSET2), 0xF00C6273u);
+    // The plain stores of the library's callers store just the same.
+    EXPECT_EQ(syscon_set_clkset1(0x02969CD7), 0);
+    EXPECT_EQ(syscon_set_clkset2(0x700C6273), 0);
+    EXPECT_EQ(board_peek32(CLKSET1), 0x02969CD7u);
+    EXPECT_EQ(board_peek32(CLKSET2), 0x700C6273u);
     EXPECT_EQ(board_peek32(PWRCNT), 0x22222222u);
     EXPECT_EQ((uintptr_t)devicecfgp - (uintptr_t)sysconp, 0x80u);
 }
@@ -157,9 +162,9 @@ TEST(IoSyscon, StoreThatDoesNotTakeReadsBack)
     board_reset();
     qv_dropstores = 1;
     uint32_t now = 0;
-    EXPECT_EQ(syscon_set_clkset1(0x02000000, &now), 0);
+    EXPECT_EQ(syscon_store_clkset1(0x02000000, &now), 0);
     EXPECT_EQ(now, 0x03959CD7u);
-    EXPECT_EQ(syscon_set_clkset2(0x700C6273, &now), 0);
+    EXPECT_EQ(syscon_store_clkset2(0x700C6273, &now), 0);
     EXPECT_EQ(now, 0x300C6273u);
     EXPECT_EQ(syscon_cmpset_clkset1(0x03959CD7, 0x03969CD7, &now), 0);
     EXPECT_EQ(now, 0x03959CD7u);
