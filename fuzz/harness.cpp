@@ -251,6 +251,8 @@ size_t reportsize()
     return (size_t)end;
 }
 
+int switchbit(word kw);
+
 // What a switch item must return, and the state of its bit afterwards
 // (-1: as before), given the board and the write mode when it ran.
 void switchoutcome(const split &s, int dummy0, int *rc, int *bit)
@@ -267,6 +269,11 @@ void switchoutcome(const split &s, int dummy0, int *rc, int *bit)
     }
     *rc = 0;
     if (dummy0)
+        return;
+    // Asked for what it holds: no store, so nothing to refuse (the bit is
+    // as before the item: an item that changes it has stored what was
+    // asked for).
+    if (switchbit(s.kw) == want)
         return;
     if (s.kw == ETHERNET && !(gpio[kPorthDdr] & 0x04)) {
         *rc = EIO;   // line 2 of port H is an input: refused
