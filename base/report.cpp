@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 static char reportbuf[4096];
-reportfile fout = {STDOUT_FILENO, false, false, reportbuf, reportbuf + sizeof reportbuf, reportbuf};
+reportfile fout = {STDOUT_FILENO, false, false, false, reportbuf, reportbuf + sizeof reportbuf, reportbuf};
 
 static int reporterr;   // errno of the first failed report write, or 0
 
@@ -159,7 +159,7 @@ int flushreport(void)
 {
     size_t n = (size_t)(fout.end - fout.buf);
     fout.end = fout.buf;
-    if (n != 0 && !itemcut) {
+    if (n != 0 && !itemcut && !fout.mute) {
         int e = fout.cut ? writecuttable(fout.buf, n) : writeall(fout.fd, fout.buf, n);
         if (e != 0 && fout.cut)
             cutitem();
@@ -388,9 +388,18 @@ void hintrange(const char *what, size_t n, int lo, int hi) { pending = {what, ""
 
 void nohint(void) { pending.what = nullptr; }
 
+void mutereport(bool on)
+{
+    fout.end = fout.buf;
+    fout.mute = on;
+    // What follows is an item of its own, cut back whole should it fail.
+    markreport();
+}
+
 void resetreport(void)
 {
     setreport(STDOUT_FILENO, false);
+    fout.mute = false;
     reporterr = 0;
     nohint();
 }

@@ -26,6 +26,7 @@ struct reportfile {
     int fd;
     bool tty;    // a terminal: every put() of a report line goes out at once
     bool cut;    // a regular -o file: a failed write cuts the item back off
+    bool mute;   // what is flushed is dropped (a check shows only its result)
     char *end;   // the end of what buf holds
     char *lim;   // the end of buf
     char *buf;   // murv's one report buffer
@@ -43,6 +44,9 @@ void markreport(void);
 // Waits with poll(2) until fd is ready for events: 0, or the errno of a
 // failed poll.
 int waitready(int fd, short events);
+// A muted report drops what it is given until unmuted; it stays on its
+// descriptor, so that a script is still told from the report file.
+void mutereport(bool on);
 // The report as a process starts it: standard output, empty, no failed
 // write, no hint waiting (part of resetbase).
 void resetreport(void);

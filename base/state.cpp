@@ -10,6 +10,7 @@ int vflg;
 int dummy = 1;
 const char *outfile;
 int unwritten;
+int check;
 
 void resetbase(void)
 {
@@ -19,5 +20,6 @@ void resetbase(void)
     dummy = 1;
     outfile = nullptr;
     unwritten = 0;
+    check = 0;
     resetreport();
 }

@@ -12,6 +12,12 @@ extern int vflg;              // -v: verbose banner
 extern int dummy;             // 1: dry run, 0: writing enabled
 extern const char *outfile;   // report file name, "stdout" once open
 extern int unwritten;         // a dry run left a requested change unwritten
+extern int check;             // -c: compare the board with the items, write nothing
+
+// The exit status of a check whose board differs from what the items ask:
+// above every error number (1..133) and the shell's own statuses (126..192),
+// below 255.
+enum { MURV_DIFFERS = 200 };
 
 // Puts everything of the bottom floor back as a process starts: the run
 // state above, and the report (standard output, empty, no failed write, no

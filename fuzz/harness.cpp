@@ -365,6 +365,7 @@ void harness_reset(const boardcfg &cfg)
 
     resetbase();
     clkset_reset();
+    switches_reset();
     dummy = (cfg.flags & 1) ? 0 : 1;
     debug = (cfg.flags & 2) ? 1 : 0;
 

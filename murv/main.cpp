@@ -113,9 +113,9 @@ static void version(void)
 }
 
 // The options, up to the first argument that does not begin with "-": sets
-// debug, vflg, dummy and outfile, and returns the script's name and where
-// the command items begin.  --help, --version, -h and a bad letter end the
-// run here.
+// debug, vflg, dummy, check and outfile, and returns the script's name and
+// where the command items begin.  --help, --version, -h, a bad letter and
+// -c with -w end the run here.
 static runopts parseopts(int argc, char **argv)
 {
     runopts o = {nullptr, 1};
@@ -144,6 +144,7 @@ static runopts parseopts(int argc, char **argv)
             case 'd': debug = 1; break;
             case 'v': vflg = 1; break;
             case 'w': dummy = 0; break;
+            case 'c': check = 1; break;
             default: {
                 char opt[3] = {'-', *c, '\0'};
                 int n = err_rpt(EINVAL, opt);
@@ -152,6 +153,15 @@ static runopts parseopts(int argc, char **argv)
             }
             }
         }
+    }
+    // A check that could write would change the board it is to compare.
+    if (check && !dummy) {
+        int n = err_rpt(EINVAL, "-c -w");
+        rline(STDERR_FILENO)
+            .tag()
+            .text("a check writes nothing: restore with -w, then check with -c\n")
+            .put();
+        exit(n);
     }
     return o;
 }
@@ -174,6 +184,10 @@ static void openreport(void)
     setreport(rfd, isatty(rfd) == 1);
     struct stat rst;
     fout.cut = rfd != STDOUT_FILENO && fstat(rfd, &rst) == 0 && S_ISREG(rst.st_mode);
+    // A check's report is its differences alone: what the commands print
+    // is dropped.
+    if (check)
+        mutereport(true);
     if (vflg) {
         rline(STDERR_FILENO).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
         rline(STDERR_FILENO).text("# Output File is \"").text(outfile).text("\"\n").put();
@@ -239,15 +253,23 @@ static int run(const runopts &o, int argc, char **argv)
     return dostatusall();
 }
 
-// The end-of-run commit after a run that succeeded, the report's own
-// failure, and the notes of what was not written: the exit status.
+// The end-of-run commit after a run that succeeded (or a check's
+// comparison), the report's own failure, and the notes of what was not
+// written: the exit status.
 static int endrun(int result)
 {
     // The first failed report is the run's failure (status-all reaches
     // here with it): no end-of-run commit follows it.
     if (result == 0)
         result = flushreport();
-    if (result == 0) {
+    if (check) {
+        // A check commits nothing, and a run that failed compares
+        // nothing.
+        if (result == 0) {
+            mutereport(false);
+            result = docheck();
+        }
+    } else if (result == 0) {
         markreport();
         result = syscon_exit();
         // A changed register has had its error line; a held lock is
@@ -264,13 +286,16 @@ static int endrun(int result)
     int werr = reportstatus();
     if (werr != 0) {
         int n = err_rpt(werr, outfile);
-        if (result == 0)
+        if (result == 0 || result == MURV_DIFFERS)
             result = n;
     }
     // A dry run's report reads like one that wrote: whoever reads it (at a
     // terminal, through ssh, in a boot log) is told what was not written.
     // Comment lines, so that a report saved with its standard error still
     // replays; neither changes the exit status.
+    // A check writes nothing by design: it has no such notes.
+    if (check)
+        return result;
     if (unwritten)
         rline(STDERR_FILENO)
             .text("# dry run: the changes shown were not written; -w writes them\n")

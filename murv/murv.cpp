@@ -42,6 +42,9 @@ int longhelp(void)
         "  -i, -input FILE   run the command script in FILE (\"-\" or none: standard\n"
         "                    input)\n"
         "  -w                enable writing (as the command write=on does)\n"
+        "  -c                check: compare the board with the commands and script,\n"
+        "                    write nothing, and print only the differences, as a\n"
+        "                    script that makes the board match\n"
         "  -v                verbose banner on standard error\n"
         "  -d                trace the dispatcher and script reader on standard error\n"
         "  -h                the short usage text (exit status 255)\n"
@@ -66,9 +69,11 @@ int longhelp(void)
         "  murv -w clkset1.pll1_ps=2     set the PLL1 output divider to 4 and write\n"
         "  murv -o saved.txt             append the whole status to saved.txt\n"
         "  murv -w -i saved.txt          restore the switches and clkset1 from it\n"
+        "  murv -c -i saved.txt          does the board still match it?\n"
         "\n"
-        "Exit status: 0 on success; 255 after -h; otherwise the error number of\n"
-        "what failed (22: a bad option or value, 38: an unknown command word).\n"
+        "Exit status: 0 on success; 255 after -h; 200 after -c when the board\n"
+        "differs; otherwise the error number of what failed (22: a bad option or\n"
+        "value, 38: an unknown command word).\n"
         "\n"
         "Full documentation: murv(8), \"man 8 murv\".\n";
     // One write, as for the usage text; a text that could not be written

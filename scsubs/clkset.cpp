@@ -51,10 +51,13 @@ struct clkstate {
     // could be stale against.
     bool known;
     uint32_t held;
+    // The fields the items of a check set, one bit each in table order (a
+    // whole value sets them all): a check compares these and no others.
+    unsigned asked;
 };
 
-clkstate st1 = {clkset1, oldclkset1, c1set, false, 0};
-clkstate st2 = {clkset2, oldclkset2, c2set, false, 0};
+clkstate st1 = {clkset1, oldclkset1, c1set, false, 0, 0};
+clkstate st2 = {clkset2, oldclkset2, c2set, false, 0, 0};
 
 // The divider a field's comment line shows before the field's own line:
 // none, 2^value, hdiv[value] or value + 1; or 2^value up to the largest
@@ -367,6 +370,7 @@ int doclk(const clkreg &r, const char *field, const char *value)
             return rc;
         r.st->work = (uint32_t)whole;
         r.st->set = 1;   // valid without a read: no load line, old value kept
+        r.st->asked = (1u << r.nfields) - 1u;
     }
     initclk(r);
     rline out(fout);
@@ -384,6 +388,7 @@ int doclk(const clkreg &r, const char *field, const char *value)
             }
             *f.var = n;
             r.st->work = (r.st->work & ~fieldmask(f)) | ((uint32_t)n << f.lo);
+            r.st->asked |= 1u << i;
         }
         printfield(out, f);
         if (*field != '\0') {
@@ -403,6 +408,9 @@ int doclk(const clkreg &r, const char *field, const char *value)
             hint(r.novalue, {});
             return EINVAL;
         }
+        // A check compares the working value at the end instead.
+        if (check)
+            return 0;
         return writeclk(r, 1);
     }
     if (*field == '\0')
@@ -410,7 +418,91 @@ int doclk(const clkreg &r, const char *field, const char *value)
     return 0;
 }
 
+int fieldof(const clkfield &f, uint32_t v) { return (int)((v & fieldmask(f)) >> f.lo); }
+
+// The frequencies a value gives, as freqs1 and freqs2 print them for the
+// working value, on one line: kHz of the PLL output and what it feeds.
+void givesline(rline &out, const clkreg &r, uint32_t v)
+{
+    const clkfield *f = r.fields;
+    int pll = pllout(fieldof(f[0], v), fieldof(f[1], v), fieldof(f[2], v), fieldof(f[3], v));
+    if (r.st == &st1) {
+        int fo = fieldof(f[7], v) ? pll : kRefKHz;
+        int hc = fo / hdiv[fieldof(f[5], v)];
+        out.text("pll1 Fout=")
+            .dec(fo)
+            .text("KHz Fclk=")
+            .dec(fo >> fclkshift(fieldof(f[4], v)))
+            .text("KHz Hclk=")
+            .dec(hc)
+            .text("KHz Pclk=")
+            .dec(hc >> fieldof(f[6], v))
+            .text("KHz");
+    } else {
+        int fo = !fieldof(f[4], v) ? kRefKHz : !fieldof(f[5], v) ? 0 : pll;
+        out.text("pll2 Fout=").dec(fo).text("KHz USBclk=").dec(fo / (fieldof(f[6], v) + 1)).text("KHz");
+    }
+}
+
+// A check of one register: each field the items set, against what the
+// board holds now.  Each difference is listed as a comment with the board's
+// value and the field item that sets it; a field value no item may set (a
+// reserved code of a whole value) makes the register's fix a whole value,
+// the board's own with the fields asked for put in, so that bits no field
+// decodes stay as they are.  clkset2 is written only by its commit item.
+void checkclk(const clkreg &r, rline &out, int *asked, int *differ)
+{
+    const clkstate &st = *r.st;
+    if (!st.set || st.asked == 0)
+        return;
+    uint32_t board = r.get();
+    uint32_t fix = board;
+    int n = 0;
+    bool whole = false;
+    for (unsigned i = 0; i < r.nfields; i++) {
+        const clkfield &f = r.fields[i];
+        if (!(st.asked & (1u << i)))
+            continue;
+        ++*asked;
+        int want = fieldof(f, st.work);
+        if (fieldof(f, board) == want)
+            continue;
+        n++;
+        whole = whole || want > f.max;
+        fix = (fix & ~fieldmask(f)) | (st.work & fieldmask(f));
+    }
+    if (n == 0)
+        return;
+    *differ += n;
+    for (unsigned i = 0; i < r.nfields; i++) {
+        const clkfield &f = r.fields[i];
+        int want = fieldof(f, st.work);
+        if (!(st.asked & (1u << i)) || fieldof(f, board) == want)
+            continue;
+        // The item's head without its "=" names the field.
+        out.text("# ")
+            .bytes(f.item.s, f.item.n - 1)
+            .text(": the board holds ")
+            .dec(fieldof(f, board))
+            .text("\n");
+        if (!whole)
+            out.text(f.item).dec(want).text("\n");
+    }
+    if (whole)
+        out.text(r.name).text("=0x").hex8(fix).text("\n");
+    out.text("# ").text(r.name).text(" gives ");
+    givesline(out, r, fix);
+    out.text("\n#   (the board: ");
+    givesline(out, r, board);
+    out.text(")\n");
+    if (r.st == &st2)
+        out.text("clkset2.write\n");
+}
+
 }   // namespace
+
+void checkclkset1(rline &out, int *asked, int *differ) { checkclk(reg1, out, asked, differ); }
+void checkclkset2(rline &out, int *asked, int *differ) { checkclk(reg2, out, asked, differ); }
 
 void initclkset1(void) { initclk(reg1); }
 int writeclkset1(int write) { return writeclk(reg1, write); }
@@ -454,4 +546,5 @@ void clkset_reset(void)
     st1.known = st2.known = false;
     st1.held = st2.held = 0;
     qv_dropstores = 0;
+    st1.asked = st2.asked = 0;
 }

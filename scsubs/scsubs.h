@@ -46,9 +46,26 @@ int writeclkset2(int write);
 // stored) in *holds, the working value in *edits; else 0.
 int clkset2unwritten(uint32_t *holds, uint32_t *edits);
 
+// Check mode: each of these adds the settings the items asked of its
+// registers to *asked, and those the board does not hold to *differ, and
+// appends for each of those a comment with what the board holds and the
+// item that sets it.  checkswitches returns 0, or ENXIO for a switch whose
+// state reads neither 0 nor 1.
+class rline;
+int checkswitches(rline &out, int *asked, int *differ);
+void checkclkset1(rline &out, int *asked, int *differ);
+void checkclkset2(rline &out, int *asked, int *differ);
+// The end of a check: the differences as a script that makes the board
+// match, and a closing count, on the report.  0 when the board matches,
+// MURV_DIFFERS when it does not, or the error of a board that cannot be
+// read.
+int docheck(void);
+
 // Both editors' working state as at program start (for tests and fuzzing,
 // which run many commands in one process); also every store of the I/O
 // layer made again (qv_dropstores).
 void clkset_reset(void);
+// No switch asked for by a check.
+void switches_reset(void);
 
 #endif

@@ -55,17 +55,35 @@ __attribute__((cold)) void readbackrpt(const powerswitch &sw, int now, int store
     err_rpt(EIO, context);
 }
 
+// In the order a check lists its differences; what the items of a check
+// asked each switch to be: -1 nothing, else 0 or 1.
+const powerswitch *const switches[] = {&ether, &usb, &irda, &uart};
+int wanted[4] = {-1, -1, -1, -1};
+
+unsigned which(const powerswitch &sw)
+{
+    unsigned i = 0;
+    while (switches[i] != &sw)
+        i++;
+    return i;
+}
+
+// The state a switch reports must be 0 or 1; anything else is not this board.
+__attribute__((cold)) int inconsistent(const powerswitch &sw)
+{
+    rline(STDERR_FILENO).text("May not be running on a QV5810 - inconsistant data.\n").put();
+    err_rpt(ENXIO, sw.label);
+    return ENXIO;
+}
+
 // One copy for the four switches rather than one inlined in each: measured,
 // 1,260 B less of the board binary for 35 instructions of status-all and 7
 // of a script item.
 __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
 {
     int state = sw.get();
-    if (state != 0 && state != 1) {
-        rline(STDERR_FILENO).text("May not be running on a QV5810 - inconsistant data.\n").put();
-        err_rpt(ENXIO, sw.label);
-        return ENXIO;
-    }
+    if (state != 0 && state != 1)
+        return inconsistent(sw);
     int rc = 0;
     if (*value != '\0') {
         int want = chkonoff(value);
@@ -73,6 +91,11 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
             // Nothing changes; the line shows what the hardware holds.
             rc = EINVAL;
             hint(sw.word, " takes on or off");
+        } else if (check) {
+            // A check keeps what was asked for, to compare at the end, and
+            // shows it as a dry run would.
+            wanted[which(sw)] = want;
+            state = want;
         } else if (want == state) {
             // The state the switch already has is no change: nothing is
             // stored and no lock is taken, in a dry run or not.
@@ -161,4 +184,33 @@ int dochipid(const char *value)
         .text("\n")
         .put();
     return 0;
+}
+
+int checkswitches(rline &out, int *asked, int *differ)
+{
+    for (unsigned i = 0; i < 4; i++) {
+        const powerswitch &sw = *switches[i];
+        int want = wanted[i];
+        if (want < 0)
+            continue;
+        int state = sw.get();
+        if (state != 0 && state != 1)
+            return inconsistent(sw);
+        ++*asked;
+        if (state == want)
+            continue;
+        ++*differ;
+        out.text("# ")
+            .text(sw.word)
+            .text(state ? ": the board holds on\n" : ": the board holds off\n")
+            .text(sw.word)
+            .text(want ? "=on\n" : "=off\n");
+    }
+    return 0;
+}
+
+void switches_reset(void)
+{
+    for (int &w : wanted)
+        w = -1;
 }

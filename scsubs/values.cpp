@@ -102,7 +102,11 @@ int dowrite(const char *value)
     int rc = 0;
     if (*value != '\0') {
         switch (chkonoff(value)) {
-        case 1: dummy = 0; break;
+        // A check writes nothing, whatever a profile says.
+        case 1:
+            if (!check)
+                dummy = 0;
+            break;
         case 0: dummy = 1; break;
         default:
             rc = EINVAL;

@@ -15,6 +15,7 @@ class ResetEachTest : public testing::EmptyTestEventListener {
     {
         resetbase();
         clkset_reset();
+        switches_reset();
     }
 };
 

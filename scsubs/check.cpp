@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// The end of a check: what the items asked of the switches and clock
+// registers, against what the board holds, as a script that makes the board
+// match.
+#include "base/report.h"
+#include "scsubs/scsubs.h"
+
+int docheck(void)
+{
+    int asked = 0, differ = 0;
+    rline out(fout);
+    int rc = checkswitches(out, &asked, &differ);
+    if (rc != 0)
+        return rc;
+    checkclkset1(out, &asked, &differ);
+    checkclkset2(out, &asked, &differ);
+    if (differ == 0)
+        out.text("# the board matches\n");
+    else
+        out.text("# ").dec(differ).text(" of ").dec(asked).text(" settings differ\n");
+    out.put();
+    return differ == 0 ? 0 : MURV_DIFFERS;
+}
