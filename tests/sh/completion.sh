@@ -51,7 +51,9 @@ check "off on"  "murv usb="  murv usb =
 check "off on"  "murv -w usb=o"  murv -w usb = o
 check "off"  "murv ether=of"  murv ether = of
 check ""  "murv clkset1.pll1_ps="  murv clkset1.pll1_ps =
-check "--help --version -d -h -i -input -o -output -v -w"  "murv -"  murv -
+check "--help --version -c -d -h -i -input -o -output -v -w"  "murv -"  murv -
+check "-c"  "murv -c"  murv -c
+check "-i -input"  "murv -c -i"  murv -c -i
 check "--help --version"  "murv --"  murv --
 check "--version"  "murv -w --v"  murv -w --v
 check "-i -input"  "murv -d -i"  murv -d -i

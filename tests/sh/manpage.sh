@@ -70,7 +70,7 @@ same() { # <what> <expected, one line> <found, newline separated>
   [ "$found" = "$2" ] || bad "$1: expected [$2], page has [$found]"
 }
 
-same "options" "-o -i -h --help --version -d -v -w -" "$(tags '.SH OPTIONS' | sed 's/\\-/-/g')"
+same "options" "-o -i -h --help --version -d -v -w -c -" "$(tags '.SH OPTIONS' | sed 's/\\-/-/g')"
 same "command words" "chipid clkset1 clkset2 dma ethernet irda uart usb write" "$(tags '.SH COMMANDS' | sort)"
 same "clkset1 fields" \
   "clkset1.pll1_x2ipd clkset1.pll1_x2fdb2 clkset1.pll1_x1fdb1 clkset1.pll1_ps clkset1.fclkdiv clkset1.hclkdiv clkset1.pclkdiv clkset1.nbyp1 clkset1.smcrom" \
