@@ -6,9 +6,11 @@
 # archive; the binary is a stripped static ARMv4T executable that answers
 # --version on an ARMv4T core model and runs on the simulated board; the
 # package (version 0.1~beta, sorting before 0.1) holds that binary as
-# /usr/sbin/murv, the gzipped manual page, the completion and a
-# machine-readable copyright file, and lintian finds no error in it; its
-# members are gzip-compressed (control.tar.gz, data.tar.gz), for dpkg before
+# /usr/sbin/murv, the gzipped manual page, the completion, a
+# machine-readable copyright file, the boot script as a conffile with the
+# systemd unit and the maintainer scripts that enable them (and no
+# profile), and lintian finds no error and no warning in it; its members
+# are gzip-compressed (control.tar.gz, data.tar.gz), for dpkg before
 # 1.17.6; the Buildroot package beside them holds the archive and its hash.
 #
 #   bash tests/sh/release.sh <build-dir> <murv-path>
@@ -108,7 +110,9 @@ done
 final=${version%%[A-Za-z~]*}
 dpkg --compare-versions "$pkgversion" lt "$final" || bad "dpkg sorts $pkgversion after $final"
 files=$(dpkg-deb -c "$d" | awk '$1 !~ /^d/ { print $1, $6 }')
-want='-rwxr-xr-x ./usr/sbin/murv
+want='-rwxr-xr-x ./etc/init.d/murv
+-rw-r--r-- ./usr/lib/systemd/system/murv.service
+-rwxr-xr-x ./usr/sbin/murv
 -rw-r--r-- ./usr/share/bash-completion/completions/murv
 -rw-r--r-- ./usr/share/doc/murv/changelog.gz
 -rw-r--r-- ./usr/share/doc/murv/copyright
@@ -125,13 +129,33 @@ out=$(qemu-arm -cpu ti925t "$x/usr/sbin/murv" --version 2>&1)
 th=$(gzip -dc "$x/usr/share/man/man8/murv.8.gz" | grep '^\.TH ')
 [[ $th == ".TH MURV 8 "*" \"murv $version\" "* ]] || bad "$deb: the manual page's title line is [$th]"
 cmp -s "$x/usr/share/bash-completion/completions/murv" "$top/completion/murv" || bad "$deb: the completion differs"
+cmp -s "$x/etc/init.d/murv" "$top/packaging/init/murv.init" || bad "$deb: etc/init.d/murv is not packaging/init/murv.init"
+cmp -s "$x/usr/lib/systemd/system/murv.service" "$top/packaging/init/murv.service" ||
+  bad "$deb: murv.service is not packaging/init/murv.service"
+# The control part: the boot script is a conffile (a user's edit survives
+# an upgrade), the maintainer scripts register the script and the unit and
+# take them out again on purge.
+ctl=$tmp/ctl
+dpkg-deb -e "$d" "$ctl"
+[ "$(cat "$ctl/conffiles" 2>&1)" = /etc/init.d/murv ] || bad "$deb: conffiles holds [$(cat "$ctl/conffiles" 2>&1)]"
+got=$(cd "$ctl" && stat -c '%A %n' -- * | tr '\n' ' ')
+[ "$got" = "-rw-r--r-- conffiles -rw-r--r-- control -rw-r--r-- md5sums -rwxr-xr-x postinst -rwxr-xr-x postrm " ] ||
+  bad "$deb: the control part holds [$got]"
+grep -q '^ *update-rc.d murv defaults' "$ctl/postinst" || bad "$deb: postinst does not register the boot script"
+grep -q '^ *deb-systemd-helper enable murv.service' "$ctl/postinst" || bad "$deb: postinst does not enable the unit"
+grep -q '^ *update-rc.d murv remove' "$ctl/postrm" || bad "$deb: postrm does not remove the boot script's links"
+grep -q '^ *deb-systemd-helper purge murv.service' "$ctl/postrm" || bad "$deb: postrm does not purge the unit"
+for f in postinst postrm; do
+  sh -n "$ctl/$f" || bad "$deb: $f is no valid sh"
+done
+! grep -q 'etc/init.d/murv\|murv.conf' "$ctl/md5sums" || bad "$deb: md5sums lists a conffile or a profile"
 c=$x/usr/share/doc/murv/copyright
 { [ "$(head -n 1 "$c")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] &&
   grep -qx 'License: Expat' "$c" &&
   grep -qx ' THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR' "$c"; } ||
   bad "$deb: copyright is not in the machine-readable format with the license text"
 if command -v lintian >/dev/null; then
-  if ! lint=$(lintian --fail-on error "$d" 2>&1); then
+  if ! lint=$(lintian --fail-on error,warning "$d" 2>&1); then
     bad "lintian $deb:"$'\n'"$lint"
   fi
 else
