@@ -13,6 +13,10 @@
 #                           usr/sbin/murv answers --version under
 #                           qemu-arm -cpu arm926 (Debian's armel C library is
 #                           built for ARMv5TE);
+#   the boot script         with BusyBox init, make murv installs
+#                           etc/init.d/S40murv (the package's init script)
+#                           and no unit; with systemd, the unit murv.service
+#                           and no init script; with no init, neither;
 #   make murv-legal-info    finds the MIT license file with its hash;
 #   utils/check-package     has nothing to say about the package;
 # and the same package once more through BR2_EXTERNAL (the release's
@@ -167,8 +171,9 @@ HOST_TAR_OVERRIDE_SRCDIR = $tarsrc
 HOST_PKGCONF_OVERRIDE_SRCDIR = $pkgconfsrc
 EOF
 
-# --- The configuration: the board's core, no init, no shell, no image.
-cat >"$cache/murv_defconfig" <<EOF
+# --- The configuration: the board's core, no shell, no image; the init
+# system is added by configure.
+cat >"$cache/murv_defconfig.base" <<EOF
 BR2_arm=y
 BR2_arm920t=y
 BR2_DL_DIR="$cache/dl"
@@ -184,18 +189,38 @@ BR2_TOOLCHAIN_EXTERNAL_CUSTOM_GLIBC=y
 # BR2_TOOLCHAIN_EXTERNAL_INET_RPC is not set
 BR2_TOOLCHAIN_EXTERNAL_CXX=y
 BR2_TOOLCHAIN_EXTERNAL_OPENMP=y
-BR2_INIT_NONE=y
+BR2_TOOLCHAIN_EXTERNAL_HAS_SSP=y
 BR2_SYSTEM_BIN_SH_NONE=y
-# BR2_PACKAGE_BUSYBOX is not set
 # BR2_TARGET_ROOTFS_TAR is not set
 BR2_PACKAGE_MURV=y
 EOF
 export FORCE_UNSAFE_CONFIGURE=1   # tar's configure, as root
 mk() { make -C "$work" "$@"; }
 log=$cache/make.log
-# BR2_EXTERNAL empty: none of an earlier run's external trees.
-mk BR2_EXTERNAL= BR2_DEFCONFIG="$cache/murv_defconfig" defconfig >"$log" 2>&1 || die "defconfig:"$'\n'"$(tail -n 20 "$log")"
-grep -qx 'BR2_PACKAGE_MURV=y' "$work/.config" || die "BR2_PACKAGE_MURV is not in the configuration"
+: >"$log"
+# writeconfig INIT-LINES...: the configuration file, with these lines.
+writeconfig() {
+  { cat "$cache/murv_defconfig.base"; printf '%s\n' "$@"; } >"$cache/murv_defconfig"
+}
+# configure INIT-LINES...: the configuration with these lines (and
+# BR2_EXTERNAL empty: none of an earlier run's external trees); the
+# package's boot files of an earlier run are taken out of the target, so
+# that each configuration shows what it installs itself.
+configure() {
+  writeconfig "$@"
+  mk BR2_EXTERNAL= BR2_DEFCONFIG="$cache/murv_defconfig" defconfig >>"$log" 2>&1 || die "defconfig:"$'\n'"$(tail -n 20 "$log")"
+  local l
+  for l in BR2_PACKAGE_MURV=y "$1"; do
+    grep -qx "$l" "$work/.config" || die "$l is not in the configuration"
+  done
+  rm -f "$out"/target/etc/init.d/S??murv "$out/target/usr/lib/systemd/system/murv.service"
+}
+# boot_files: the package's boot files in the target, one per line
+boot_files() {
+  (cd "$out/target" && find etc/init.d usr/lib/systemd/system -name '*murv*' 2>/dev/null | sort)
+}
+noinit=(BR2_INIT_NONE=y '# BR2_PACKAGE_BUSYBOX is not set')
+configure "${noinit[@]}"
 
 # --- A wrong hash of the archive in murv.hash fails the download.
 hashfile=$work/package/murv/murv.hash
@@ -239,6 +264,7 @@ else
   # Built out of the source tree (the program murv and the folder murv/
   # would collide in it).
   [ -d "$out/build/murv-$version/buildroot-build" ] || bad "murv was not built in buildroot-build/"
+  [ -z "$(boot_files)" ] || bad "with no init, make murv installed [$(boot_files)]"
 fi
 
 # --- make murv-legal-info (into an empty legal-info/: it adds to one)
@@ -253,12 +279,32 @@ else
     bad "legal-info/manifest.csv: [$(grep '^"murv"' "$out/legal-info/manifest.csv")]"
 fi
 
+# --- The boot script with BusyBox init and the unit with systemd: only
+# the package is installed again (neither BusyBox nor systemd is built, so
+# nothing is downloaded).
+init_case() { # <init line> <expected boot file> <its source in the tree> <mode>
+  configure "$1"
+  mk murv-dirclean >>"$log" 2>&1
+  if ! mk murv >>"$log" 2>&1; then
+    bad "make murv with $1:"$'\n'"$(tail -n 15 "$log")"
+    return
+  fi
+  local got
+  got=$(boot_files)
+  [ "$got" = "$2" ] || { bad "with $1, make murv installed [$got], not [$2]"; return; }
+  cmp -s "$out/target/$2" "$top/$3" || bad "with $1, target/$2 is not $3"
+  [ "$(stat -c %a "$out/target/$2")" = "$4" ] || bad "with $1, target/$2 has mode $(stat -c %a "$out/target/$2")"
+}
+init_case BR2_INIT_BUSYBOX=y etc/init.d/S40murv packaging/init/murv.init 755
+init_case BR2_INIT_SYSTEMD=y usr/lib/systemd/system/murv.service packaging/init/murv.service 644
+
 # --- utils/check-package, with Debian's python (python3-magic, flake8).
 got=$(cd "$work" && /usr/bin/python3 utils/check-package package/murv/* 2>&1)
 [ "$(tail -n 1 <<<"$got")" = "0 warnings generated" ] || bad "utils/check-package:"$'\n'"$got"
 
 # --- The same package through BR2_EXTERNAL: the release's buildroot/ folder,
 # the tree's package/ without murv.
+writeconfig "${noinit[@]}"
 rm -rf "$work/package/murv"
 sed -i '/source "package\/murv\/Config.in"/d' "$work/package/Config.in"
 ext=$rel/buildroot

@@ -28,4 +28,18 @@ MURV_SUPPORTS_IN_SOURCE_BUILD = NO
 # not needed.  Warnings stay warnings (MURV_WERROR is off by default).
 MURV_CONF_OPTS = -DBUILD_TESTING=OFF
 
+# The boot-time restore of the profile /etc/murv.conf, from the release's
+# own tree.  The profile is the user's (a saved murv report, in a rootfs
+# overlay or written on the board by "/etc/init.d/S40murv save"): the
+# package never installs one.
+define MURV_INSTALL_INIT_SYSV
+	$(INSTALL) -D -m 0755 $(@D)/packaging/init/murv.init \
+		$(TARGET_DIR)/etc/init.d/S40murv
+endef
+
+define MURV_INSTALL_INIT_SYSTEMD
+	$(INSTALL) -D -m 0644 $(@D)/packaging/init/murv.service \
+		$(TARGET_DIR)/usr/lib/systemd/system/murv.service
+endef
+
 $(eval $(cmake-package))
