@@ -6,7 +6,9 @@
 # MACHINE qemuarm, offline:
 #   bitbake -p                           the whole configuration parses
 #   bitbake-layers show-recipes murv     the layer's recipe, version 0.1~beta
-#   bitbake -e murv                      PV, S and the sources as meant
+#   bitbake -e murv                      PV, S and the sources as meant, the
+#                                        init classes inherited, with
+#                                        INITSCRIPT_NAME and SYSTEMD_SERVICE
 #   bitbake murv -c fetch, -c unpack     the archive lands in S
 #   bitbake -b <recipe> -c populate_lic  LIC_FILES_CHKSUM matches LICENSE
 #   the recipe changed to a git SRC_URI as the README says: unpacks into S
@@ -182,7 +184,7 @@ step bitbake -p
 step bitbake-layers show-recipes murv
 bitbake -e murv >"$b/murv.env" || { echo "=== FAILED: bitbake -e murv"; exit 1; }
 echo "=== bitbake -e murv"
-grep -E '^(PV|S|WORKDIR|UNPACKDIR|SRC_URI|LICENSE)=' "$b/murv.env"
+grep -E '^(PV|S|WORKDIR|UNPACKDIR|SRC_URI|LICENSE|INITSCRIPT_NAME|INITSCRIPT_PARAMS|SYSTEMD_SERVICE:murv)=' "$b/murv.env"
 step bitbake murv -c fetch
 step bitbake murv -c unpack
 step bitbake -b "$layer/recipes-support/murv/$recipe" -c populate_lic
@@ -215,6 +217,19 @@ EOF
     [ -f "$envs/$f" ] || bad "poky $rel: no $f in S after do_unpack"
   done
   cmp -s "$envs/LICENSE" "$top/LICENSE" || bad "poky $rel: S/LICENSE is not LICENSE"
+  # The boot script and the unit, by their classes, from the unpacked tree.
+  local v
+  for v in 'INITSCRIPT_NAME="murv"' 'INITSCRIPT_PARAMS="start 40 S ."' 'SYSTEMD_SERVICE:murv="murv.service"'; do
+    grep -qx "$v" "$b/murv.env" || bad "poky $rel: bitbake -e murv has no $v"
+  done
+  # Every class the recipe inherits is among the files bitbake included.
+  for v in update-rc.d systemd; do
+    grep '^BBINCLUDED=' "$b/murv.env" | grep -q "/classes[a-z-]*/$v\\.bbclass[ \"]" ||
+      bad "poky $rel: the recipe does not inherit $v"
+  done
+  for f in packaging/init/murv.init packaging/init/murv.service; do
+    cmp -s "$envs/$f" "$top/$f" || bad "poky $rel: no $f in S as in the tree"
+  done
   local gits=none
   if [ -f "$b/murv-git.env" ]; then
     gits=$(sed -n 's/^S="\(.*\)"$/\1/p' "$b/murv-git.env")

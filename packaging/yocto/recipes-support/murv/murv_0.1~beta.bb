@@ -21,10 +21,28 @@ SRC_URI = "file://murv-${MURV_RELEASE}.tar.gz;striplevel=1;subdir=${BP}"
 # Only the EP930x has these registers.
 COMPATIBLE_HOST = "arm.*-linux.*"
 
-inherit cmake bash-completion
+inherit cmake bash-completion update-rc.d systemd
 
 # No tests on the target, and no GoogleTest needed; warnings stay warnings.
 EXTRA_OECMAKE = "-DBUILD_TESTING=OFF"
+
+# The boot-time restore of the profile /etc/murv.conf (a saved murv report,
+# never shipped: it is the user's), for sysvinit and for systemd, each only
+# when the distribution has it.  Early in rcS, once the local file systems
+# are mounted; nothing to stop.
+INITSCRIPT_NAME = "murv"
+INITSCRIPT_PARAMS = "start 40 S ."
+SYSTEMD_SERVICE:${PN} = "murv.service"
+CONFFILES:${PN} += "${sysconfdir}/init.d/murv"
+
+do_install:append() {
+    if ${@bb.utils.contains('DISTRO_FEATURES', 'sysvinit', 'true', 'false', d)}; then
+        install -D -m 0755 ${S}/packaging/init/murv.init ${D}${sysconfdir}/init.d/murv
+    fi
+    if ${@bb.utils.contains('DISTRO_FEATURES', 'systemd', 'true', 'false', d)}; then
+        install -D -m 0644 ${S}/packaging/init/murv.service ${D}${systemd_system_unitdir}/murv.service
+    fi
+}
 
 # murv itself in ${PN}, the manual page in ${PN}-doc, the completion in
 # ${PN}-bash-completion; the header, pkg-config file and CMake package in
