@@ -296,4 +296,31 @@ TEST(Report, FirstFailedWriteStays)
     close(full);
 }
 
+// A muted report (a check's) drops what it is given, also on a terminal
+// and on a device that could not take it, and fails nothing; unmuted, it
+// writes again.
+TEST(Report, MutedDropsEverything)
+{
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    Sink good(REPORT);
+    int saved = fout.fd;
+    for (bool tty : {false, true}) {
+        fout.fd = full;
+        fout.tty = tty;
+        mutereport(true);
+        rline(fout).text("write=off\n").put();
+        EXPECT_EQ(flushreport(), 0) << tty;
+        fout.fd = saved;
+        rline(fout).text("USB=on\n").put();
+        EXPECT_EQ(flushreport(), 0) << tty;
+    }
+    fout.tty = false;
+    mutereport(false);
+    rline(fout).text("# the board matches\n").put();
+    EXPECT_EQ(reportstatus(), 0);
+    EXPECT_EQ(good.text(), "# the board matches\n");
+    close(full);
+}
+
 }   // namespace

@@ -128,3 +128,26 @@ TEST(Values, WriteSwitchesTheDryRunFlag)
 }
 
 }   // namespace
+
+namespace {
+
+// A check writes nothing, whatever a profile's write items say; a bad value
+// still fails.
+TEST(Values, WriteChangesNothingInACheck)
+{
+    const struct {
+        const char *value;
+        int rc;
+    } cases[] = {{"on", 0}, {"ON", 0}, {"off", 0}, {"", 0}, {"maybe", 22}};
+    for (const auto &c : cases) {
+        Report r;
+        check = 1;
+        dummy = 1;
+        EXPECT_EQ(dowrite(c.value), c.rc) << c.value;
+        EXPECT_EQ(dummy, 1) << c.value;
+        EXPECT_EQ(r.text(), "#\n# write disabled, changes will NOT be actioned.\nwrite=off\n")
+            << c.value;
+    }
+}
+
+}   // namespace
