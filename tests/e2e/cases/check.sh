@@ -30,7 +30,9 @@ E_EINVAL='[murv] Invalid argument : '
 # A matching board: the count comment alone, status 0.
 t ck-switches-match     '-c ethernet=on usb=on irda=off uart=off' "$MATCH" '' 0
 t ck-profile-match      '-c -i prof' "$MATCH" '' 0  mk:prof="$PROFILE"
-# Items that ask for nothing (show only) compare nothing.
+# Items that ask for nothing (show only) compare nothing, and so does the
+# status-all mode.
+t ck-status-all         '-c' "$MATCH" '' 0
 t ck-show-only          '-c usb clkset1 clkset2.usbdiv dma chipid' "$MATCH" '' 0
 # One switch: the board's state, then the item that sets it, by its whole
 # command word.
@@ -105,6 +107,10 @@ t ck-no-board           '-c usb=off' '' \
 t ck-report-file        '-c -o rep usb=off' '' '' "$DIFFERS" mk:rep=$'old\n' \
     file:rep=$'old\n# usb: the board holds on\nusb=off\n# 1 of 1 settings differ\n'
 t ck-report-file-match  '-c -o rep usb=on' '' '' 0 file:rep="$MATCH"
+# A report that cannot be written is a failure, never a board that
+# differs (nor one that matches).
+t ck-report-full        '-c -o /dev/full usb=off' '' $'[murv] No space left on device : /dev/full\n' 28
+t ck-report-full-match  '-c -o /dev/full usb=on' '' $'[murv] No space left on device : /dev/full\n' 28
 # At a terminal: the prompts, and no write-mode or other report lines.
 t ck-terminal           '-c -i -' $'\nmurv> \nmurv> \nmurv> # irda: the board holds off\nirda=on\n# 1 of 1 settings differ\n' '' \
     "$DIFFERS" in=$'usb\nirda=on\n' tty='in out err'
