@@ -93,7 +93,8 @@ t ck-cv                 '-cv usb=off' $'# usb: the board holds on\nusb=off\n# 1 
     $'# murv version 0.1beta\n# Output File is "stdout"\n# GPIO pointers initialised \n# SysCon pointers initialised \n' "$DIFFERS"
 # A failing profile gives its error as usual, nothing on standard output,
 # and never the status of a board that differs.
-t ck-bad-item           '-c usb=off xyz' '' $'[murv] Function not implemented : xyz\n' 38
+t ck-bad-item           '-c usb=off xyz' '' \
+    $'[murv] Function not implemented : xyz\n[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write\n' 38
 t ck-bad-value          '-c usb=maybe' '' "${E_EINVAL}usb=maybe"$'\n[murv] usb takes on or off\n' 22
 t ck-bad-field          '-c clkset1.pll1_ps=4' '' "${E_EINVAL}clkset1.pll1_ps=4"$'\n[murv] clkset1.pll1_ps takes 0 to 3\n' 22
 t ck-missing-profile    '-c -i nofile' '' $'[murv] No such file or directory : nofile\n' 2
