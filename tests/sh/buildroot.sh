@@ -332,5 +332,5 @@ fi
 mk BR2_EXTERNAL= BR2_DEFCONFIG="$cache/murv_defconfig" defconfig >>"$log" 2>&1 ||
   bad "defconfig without BR2_EXTERNAL:"$'\n'"$(tail -n 15 "$log")"
 
-[ $fail = 0 ] && echo "buildroot: ok (the hash checked, make murv in package/ and through BR2_EXTERNAL, murv-legal-info, check-package in ${tree##*/})"
+[ $fail = 0 ] && echo "buildroot: ok (the hash checked, make murv in package/ and through BR2_EXTERNAL, the boot files with BusyBox init and systemd, murv-legal-info, check-package in ${tree##*/})"
 exit $fail
