@@ -5,7 +5,7 @@
 #include "base/report.h"
 #include "scsubs/scsubs.h"
 
-int docheck(void)
+__attribute__((cold)) int docheck(void)
 {
     int asked = 0, differ = 0;
     rline out(fout);

@@ -186,7 +186,7 @@ int dochipid(const char *value)
     return 0;
 }
 
-int checkswitches(rline &out, int *asked, int *differ)
+__attribute__((cold)) int checkswitches(rline &out, int *asked, int *differ)
 {
     for (unsigned i = 0; i < 4; i++) {
         const powerswitch &sw = *switches[i];
