@@ -10,7 +10,8 @@
 #include <unistd.h>
 
 static char reportbuf[4096];
-reportfile fout = {STDOUT_FILENO, false, false, false, reportbuf, reportbuf + sizeof reportbuf, reportbuf};
+reportfile fout = {STDOUT_FILENO, false, false, false, reportbuf, reportbuf + sizeof reportbuf,
+                   reportbuf};
 
 static int reporterr;   // errno of the first failed report write, or 0
 
