@@ -37,7 +37,10 @@ void setreport(int fd, bool tty)
 void markreport(void)
 {
     itemstart = -1;
-    itemcut = false;
+    // A muted report drops each item's report as a cut one's rest is
+    // dropped: the flush stays as it is (a test of its own there made the
+    // compiler copy it into its callers, 1.2 KB of the ARM binary).
+    itemcut = fout.mute;
 }
 
 int waitready(int fd, short events)
@@ -160,7 +163,7 @@ int flushreport(void)
 {
     size_t n = (size_t)(fout.end - fout.buf);
     fout.end = fout.buf;
-    if (n != 0 && !itemcut && !fout.mute) {
+    if (n != 0 && !itemcut) {
         int e = fout.cut ? writecuttable(fout.buf, n) : writeall(fout.fd, fout.buf, n);
         if (e != 0 && fout.cut)
             cutitem();
@@ -399,8 +402,8 @@ void mutereport(bool on)
 
 void resetreport(void)
 {
+    fout.mute = false;   // before setreport, whose mark reads it
     setreport(STDOUT_FILENO, false);
-    fout.mute = false;
     reporterr = 0;
     nohint();
 }
