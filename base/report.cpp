@@ -360,7 +360,7 @@ rline &rline::hexup(uint32_t v)
 
 rline &rline::tag(void) { return ch('[').text(sys).text("] "); }
 
-int err_rpt(int code, const char *context)
+int err_rptline(int code, const char *context)
 {
     // Codes travel as signed 16-bit numbers.
     int n = code & 0xFFFF;

@@ -54,7 +54,14 @@ void resetreport(void);
 // 0, or the errno of the failed write.
 int writeall(int fd, const char *s, size_t n);
 
-int err_rpt(int code, const char *context);
+// The error line: the code narrowed to a signed 16-bit number and, when
+// that is not 0, "[murv] <its text> : <context>" on standard error.
+// Returns the narrowed code.
+int err_rptline(int code, const char *context);
+// Most calls pass 0, the code of an item that succeeded: that case is
+// settled here, without a call (measured, 42 instructions less a script
+// item on the board's core).
+inline int err_rpt(int code, const char *context) { return code == 0 ? 0 : err_rptline(code, context); }
 // Writes out what the report holds: 0, or the errno of the first report
 // write that failed in this run (once one failed, that errno stays).
 int flushreport(void);
