@@ -130,6 +130,33 @@ struct clkreg {
     bool loadfirst;
 };
 
+// The reciprocals floor(2^32 / k) + 1 of the divisors 2 to 32.
+struct reciprocals {
+    uint32_t r[33];
+    constexpr reciprocals() : r()
+    {
+        for (unsigned k = 2; k <= 32; k++)
+            r[k] = (uint32_t)(UINT64_C(0x100000000) / k + 1u);
+    }
+};
+constexpr reciprocals kRecip;
+
+}   // namespace
+
+// The core has no divide instruction, and libgcc's __divsi3 took 465
+// instructions of status-all for its divisions: the high word of m times
+// k's reciprocal is m / k, exactly while m times the reciprocal's excess
+// (r * k - 2^32, at most k) stays below 2^32.  Measured, 472 instructions
+// of status-all and 164 B of the board binary less.
+uint32_t divsmall(uint32_t m, unsigned k)
+{
+    if (k == 1)
+        return m;
+    return (uint32_t)(((uint64_t)m * kRecip.r[k]) >> 32);
+}
+
+namespace {
+
 uint32_t fieldmask(const clkfield &f) { return ((UINT32_C(1) << f.width) - 1u) << f.lo; }
 
 // The bits murv decodes: a read-back is judged on these alone (the others
@@ -142,13 +169,13 @@ uint32_t decodedbits(const clkreg &r)
     return m;
 }
 
-// PLL output: ref * (x1fdb1 + 1) * (x2fdb2 + 1) / ((x2ipd + 1) * 2^ps), one
-// division of the whole product (at most 30,199,808, so no overflow).
+// PLL output: ref * (x1fdb1 + 1) * (x2fdb2 + 1) / ((x2ipd + 1) * 2^ps), the
+// whole product (at most 30,199,808, so no overflow) shifted by ps and then
+// divided by x2ipd + 1, which truncates as the one division would.
 int pllout(int x2ipd, int x2fbd, int x1fbd, int ps)
 {
-    int n = kRefKHz * (x1fbd + 1) * (x2fbd + 1);
-    int d = (x2ipd + 1) * (1 << ps);
-    return n / d;
+    uint32_t n = (uint32_t)(kRefKHz * (x1fbd + 1) * (x2fbd + 1));
+    return (int)divsmall(n >> ps, (unsigned)x2ipd + 1u);
 }
 
 // The Fclk divider as the chip runs it: 2^code, and 1 for the reserved
@@ -168,7 +195,7 @@ void freqs1(rline &out)
     }
     // Never negative: the power-of-two dividers are shifts.
     int fclk = c1fo >> fclkshift(fclkd);
-    hclk = c1fo / hdiv[hclkd];
+    hclk = (int)divsmall((uint32_t)c1fo, (unsigned)hdiv[hclkd]);
     int pclk = hclk >> pclkd;
     out.text("# pll1 Fout=")
         .dec(c1fo)
@@ -192,7 +219,11 @@ void freqs2(rline &out)
     } else {
         c2fo = pllout(c2x2ipd, c2x2fbd, c2x1fbd, c2ps);
     }
-    out.text("# pll2 Fout=").dec(c2fo).text("KHz   USBclk=").dec(c2fo / (usbdiv + 1)).text("KHz\n");
+    out.text("# pll2 Fout=")
+        .dec(c2fo)
+        .text("KHz   USBclk=")
+        .dec((int)divsmall((uint32_t)c2fo, (unsigned)usbdiv + 1u))
+        .text("KHz\n");
 }
 
 const clkreg reg1 = {

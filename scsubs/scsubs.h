@@ -61,6 +61,10 @@ void checkclkset2(rline &out, int *asked, int *differ);
 // read.
 int docheck(void);
 
+// m / k for a divisor k of 1 to 32 and m below 2^27, without a division
+// instruction or call.
+uint32_t divsmall(uint32_t m, unsigned k);
+
 // Both editors' working state as at program start (for tests and fuzzing,
 // which run many commands in one process); also every store of the I/O
 // layer made again (qv_dropstores).
