@@ -83,6 +83,16 @@ int docmdline(char *line)
     }
 }
 
+// strnlen, for the error paths below: musl's takes its memchr along, 260 B
+// of the board binary for texts of a few dozen characters.
+static size_t textlen(const char *s, size_t max)
+{
+    size_t n = 0;
+    while (n < max && s[n] != '\0')
+        n++;
+    return n;
+}
+
 int scriptisreport(const char *name, int fd)
 {
     struct stat sst, rst;
@@ -92,7 +102,7 @@ int scriptisreport(const char *name, int fd)
         return 0;
     static const char why[] = ": the script is also the report";
     static char context[PATH_MAX + sizeof why];
-    size_t n = strnlen(name, PATH_MAX);
+    size_t n = textlen(name, PATH_MAX);
     memcpy(context, name, n);
     memcpy(context + n, why, sizeof why);
     return err_rpt(EINVAL, context);
@@ -106,7 +116,7 @@ static int refuse(int code, const char *line)
     while (isws(*p))
         p++;
     char start[44];
-    size_t n = strnlen(p, 40);
+    size_t n = textlen(p, 40);
     while (n > 0 && isws(p[n - 1]))
         n--;
     memcpy(start, p, n);
