@@ -2,6 +2,8 @@
 // The error reporter, and the report and error output on write(2).
 #include "base/report.h"
 
+#include "base/cold.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <string.h>
@@ -25,7 +27,7 @@ static char linebuf[4096];
 static off_t itemstart = -1, ourend;
 static bool itemcut;
 
-void setreport(int fd, bool tty)
+MURV_COLD void setreport(int fd, bool tty)
 {
     fout.fd = fd;
     fout.tty = tty;
@@ -43,7 +45,7 @@ void markreport(void)
     itemcut = fout.mute;
 }
 
-int waitready(int fd, short events)
+MURV_COLD int waitready(int fd, short events)
 {
     struct pollfd p = {fd, events, 0};
     for (;;) {
@@ -81,7 +83,7 @@ int writeall(int fd, const char *s, size_t n)
 
 // writeall for the pieces of one line: one writev, and more only after a
 // short write.
-static int writevall(int fd, struct iovec *iov, int n)
+MURV_COLD static int writevall(int fd, struct iovec *iov, int n)
 {
     while (n > 0) {
         ssize_t w = writev(fd, iov, n);
@@ -151,7 +153,7 @@ static int writecuttable(const char *s, size_t n)
 // the file goes back to where the item's report began, so that it holds
 // whole items only.  Only while it still ends where murv's own write
 // ended: another appender's data is never cut.
-static void cutitem(void)
+MURV_COLD static void cutitem(void)
 {
     struct stat st;
     if (itemstart >= 0 && fstat(fout.fd, &st) == 0 && st.st_size == ourend &&
@@ -173,9 +175,9 @@ int flushreport(void)
     return reporterr;
 }
 
-int reportstatus(void) { return flushreport(); }
+MURV_COLD int reportstatus(void) { return flushreport(); }
 
-rline::rline(int fd)
+MURV_COLD rline::rline(int fd)
     : rep_(nullptr), p_(linebuf), end_(linebuf + sizeof linebuf), fd_(fd), niov_(0), seg_(linebuf)
 {
 }
@@ -183,7 +185,7 @@ rline::rline(int fd)
 // The buffer is full: the report goes out and the piece goes on in the
 // emptied buffer; a line of its own goes out as far as it is made (only a
 // line of more than 4 KiB of short pieces comes to this).
-void rline::spill(void)
+MURV_COLD void rline::spill(void)
 {
     if (rep_) {
         rep_->end = p_;
@@ -194,7 +196,7 @@ void rline::spill(void)
     }
 }
 
-int rline::putline(void)
+MURV_COLD int rline::putline(void)
 {
     int e;
     if (niov_ == 0) {
@@ -211,7 +213,7 @@ int rline::putline(void)
 
 // A text that does not fit in the rest of the line buffer joins the line
 // as a piece of its own, not copied.
-rline &rline::longtext(const char *s, size_t n)
+MURV_COLD rline &rline::longtext(const char *s, size_t n)
 {
     if (niov_ > (int)(sizeof iov_ / sizeof iov_[0]) - 3)
         putline();
@@ -222,7 +224,7 @@ rline &rline::longtext(const char *s, size_t n)
     return *this;
 }
 
-rline &rline::str(const char *s)
+MURV_COLD rline &rline::str(const char *s)
 {
     const char *s0 = s;
     char *p = p_;
@@ -358,9 +360,9 @@ rline &rline::hexup(uint32_t v)
     return *this;
 }
 
-rline &rline::tag(void) { return ch('[').text(sys).text("] "); }
+MURV_COLD rline &rline::tag(void) { return ch('[').text(sys).text("] "); }
 
-int err_rptline(int code, const char *context)
+MURV_COLD int err_rptline(int code, const char *context)
 {
     // Codes travel as signed 16-bit numbers.
     int n = code & 0xFFFF;
@@ -383,16 +385,19 @@ pendinghint pending;   // what is null when there is none
 
 }   // namespace
 
-void hint(const char *what, size_t n, const char *rest, size_t m)
+MURV_COLD void hint(const char *what, size_t n, const char *rest, size_t m)
 {
     pending = {what, rest, n, m, false, 0, 0};
 }
 
-void hintrange(const char *what, size_t n, int lo, int hi) { pending = {what, "", n, 0, true, lo, hi}; }
+MURV_COLD void hintrange(const char *what, size_t n, int lo, int hi)
+{
+    pending = {what, "", n, 0, true, lo, hi};
+}
 
 void nohint(void) { pending.what = nullptr; }
 
-void mutereport(bool on)
+MURV_COLD void mutereport(bool on)
 {
     fout.end = fout.buf;
     fout.mute = on;
@@ -400,7 +405,7 @@ void mutereport(bool on)
     markreport();
 }
 
-void resetreport(void)
+MURV_COLD void resetreport(void)
 {
     fout.mute = false;   // before setreport, whose mark reads it
     setreport(STDOUT_FILENO, false);
@@ -408,9 +413,7 @@ void resetreport(void)
     nohint();
 }
 
-// Cold: an error path, built for size (with the other two such hint and
-// error printers, 284 bytes less of the board binary).
-__attribute__((cold)) void puthint(void)
+MURV_COLD void puthint(void)
 {
     if (!pending.what)
         return;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/cold.h"
 #include "base/lines.h"
 #include "base/words.h"
 #include "murv/murv.h"
@@ -85,7 +86,7 @@ int docmdline(char *line)
 
 // strnlen, for the error paths below: musl's takes its memchr along, 260 B
 // of the board binary for texts of a few dozen characters.
-static size_t textlen(const char *s, size_t max)
+MURV_COLD static size_t textlen(const char *s, size_t max)
 {
     size_t n = 0;
     while (n < max && s[n] != '\0')
@@ -93,7 +94,7 @@ static size_t textlen(const char *s, size_t max)
     return n;
 }
 
-int scriptisreport(const char *name, int fd)
+MURV_COLD int scriptisreport(const char *name, int fd)
 {
     struct stat sst, rst;
     int got = fd >= 0 ? fstat(fd, &sst) : strcmp(name, "-") == 0 ? fstat(0, &sst) : stat(name, &sst);
@@ -110,7 +111,7 @@ int scriptisreport(const char *name, int fd)
 
 // Refuses a command line that does not run whole: the error line shows its
 // start, up to 40 characters, and "...".
-static int refuse(int code, const char *line)
+MURV_COLD static int refuse(int code, const char *line)
 {
     const char *p = line;
     while (isws(*p))

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include "base/cold.h"
 #include "base/words.h"
 #include "murv/murv.h"
 #include "qv5810io/qv5810io.h"
@@ -91,7 +92,7 @@ void mend(const parts &c)
 // What a word that selects no command was meant to be.  A script saved
 // with a UTF-8 byte-order mark gives its first item three bytes that no
 // terminal shows; a "#" after an item on a line is an item of its own.
-__attribute__((cold)) void wordhint(const char *name)
+MURV_COLD void wordhint(const char *name)
 {
     if (name[0] == '\xef' && name[1] == '\xbb' && name[2] == '\xbf')
         hint("this item begins with a UTF-8 byte-order mark (EF BB BF): save the script without one",
@@ -159,9 +160,7 @@ int docmd(char *item)
     return rc;
 }
 
-// Cold: an error path, built for size (with the other two such hint and
-// error printers, 284 bytes less of the board binary).
-__attribute__((cold)) void lockhint(void)
+MURV_COLD void lockhint(void)
 {
     rline(STDERR_FILENO)
         .tag()

@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "base/cold.h"
 #include "murv/murv.h"
 #include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
@@ -25,7 +26,7 @@
 // POLLNVAL (measured against a fcntl each, 51 instructions and 240 B of the
 // board binary less).  Only a descriptor limit below 3 makes that poll
 // fail; then each descriptor below the limit is polled alone.
-static void holdstdfds(void)
+MURV_COLD static void holdstdfds(void)
 {
     struct pollfd fds[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     if (poll(fds, 3, 0) < 0)
@@ -45,7 +46,7 @@ static void holdstdfds(void)
 // the mapping's.  The kernel's open checks the file's permission first
 // (EACCES), then CAP_SYS_RAWIO and lockdown (EPERM); its mmap refuses a page
 // that CONFIG_STRICT_DEVMEM or CONFIG_IO_STRICT_DEVMEM keeps from user space.
-static void mapfail(int rc, const char *what)
+MURV_COLD static void mapfail(int rc, const char *what)
 {
     int n = err_rpt(rc, what);
     bool opened = iofd != -1;
@@ -91,7 +92,7 @@ struct runopts {
 // The program name for error and version lines: the last part of argv[0].
 // A caller may pass an empty argument vector: a kernel before 5.18 then
 // starts us with argc 0 and no argv[0], a later one with argv[0] "".
-static void setname(int argc, char **argv)
+MURV_COLD static void setname(int argc, char **argv)
 {
     if (argc < 1 || argv[0] == nullptr)
         return;
@@ -103,7 +104,7 @@ static void setname(int argc, char **argv)
 
 // The error line names the letter that failed; the hint names the whole
 // argument, which for a long option ("--verbose") is all the user typed.
-__attribute__((cold)) static void badoption(const char *arg)
+MURV_COLD static void badoption(const char *arg)
 {
     rline(STDERR_FILENO)
         .tag()
@@ -116,7 +117,7 @@ __attribute__((cold)) static void badoption(const char *arg)
 
 // The --version line; its exit status is 0 unless the text could not be
 // written (murv --version >/dev/full).
-static void version(void)
+MURV_COLD static void version(void)
 {
     int werr = rline(STDOUT_FILENO).text(sys).text(" " MURV_VERSION "\n").put();
     exit(werr != 0 ? err_rpt(werr, "stdout") : 0);
@@ -126,7 +127,7 @@ static void version(void)
 // debug, vflg, dummy, check and outfile, and returns the script's name and
 // where the command items begin.  --help, --version, -h, a bad letter and
 // -c with -w end the run here.
-static runopts parseopts(int argc, char **argv)
+MURV_COLD static runopts parseopts(int argc, char **argv)
 {
     runopts o = {nullptr, 1};
     int &ai = o.items;
@@ -178,7 +179,7 @@ static runopts parseopts(int argc, char **argv)
 
 // The report stream: standard output, or the -o file, added to and never
 // truncated.  outfile then names it for the banner and the end of the run.
-static void openreport(void)
+MURV_COLD static void openreport(void)
 {
     int rfd = STDOUT_FILENO;
     if (outfile) {
@@ -208,7 +209,7 @@ static void openreport(void)
 // memory (on the simulated board, grow the image): refused when the report
 // stream is the very file of the open /dev/mem, or the memory character
 // device 1:1 under any name.
-static void reportisdevmem(void)
+MURV_COLD static void reportisdevmem(void)
 {
     struct stat rst, mst;
     if (fstat(fout.fd, &rst) != 0)
@@ -226,7 +227,7 @@ static void reportisdevmem(void)
     exit(err_rpt(EINVAL, context));
 }
 
-static void mapregisters(void)
+MURV_COLD static void mapregisters(void)
 {
     int rc = gpio_init();
     if (rc != 0)
@@ -243,7 +244,7 @@ static void mapregisters(void)
 
 // One run mode: the command items, then the script if -i named one; the
 // script alone; or, with neither, status-all.
-static int run(const runopts &o, int argc, char **argv)
+MURV_COLD static int run(const runopts &o, int argc, char **argv)
 {
     if (o.items < argc) {
         // The script runs after failing items too; the first failure is
@@ -266,7 +267,7 @@ static int run(const runopts &o, int argc, char **argv)
 // The end-of-run commit after a run that succeeded (or a check's
 // comparison), the report's own failure, and the notes of what was not
 // written: the exit status.
-static int endrun(int result)
+MURV_COLD static int endrun(int result)
 {
     // The first failed report is the run's failure (status-all reaches
     // here with it): no end-of-run commit follows it.
@@ -322,7 +323,9 @@ static int endrun(int result)
     return result;
 }
 
-int main(int argc, char **argv)
+// Start-up, the options and the end of the run happen once a run: all of
+// this file is Thumb code on ARM (base/cold.h).
+MURV_COLD int main(int argc, char **argv)
 {
     holdstdfds();
     resetbase();

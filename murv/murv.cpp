@@ -2,9 +2,10 @@
 // The usage text and the status-all mode.
 #include "murv/murv.h"
 
+#include "base/cold.h"
 #include "scsubs/scsubs.h"
 
-int help(int code)
+MURV_COLD int help(int code)
 {
     rline(STDERR_FILENO).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
     // The whole usage text in one write.
@@ -31,7 +32,7 @@ int help(int code)
 
 // --help: the GNU-style text, all on standard output, as one constant
 // string.
-int longhelp(void)
+MURV_COLD int longhelp(void)
 {
     static const char text[] =
         "Usage: murv [OPTION]... [COMMAND]...\n"
@@ -82,7 +83,8 @@ int longhelp(void)
     return werr != 0 ? err_rpt(werr, "stdout") : 0;
 }
 
-int dostatusall(void)
+// Once a run: its commands are the hot code.
+MURV_COLD int dostatusall(void)
 {
     // Each command prints its own lines and errors; only the last result
     // decides the run.  The whole listing is one item of the report.

@@ -12,6 +12,16 @@
 #include <time.h>
 #include <unistd.h>
 
+// The mapping and the lock wait run once a run at most:
+// built for size, and on ARM as Thumb code, about two thirds the size of
+// ARM code (every function on either side returns with bx, so the ARMv4T
+// core calls across; the linker adds a veneer to each such call).
+#if defined(__arm__) && !defined(__thumb__)
+#define QV_COLD __attribute__((cold, target("thumb")))
+#else
+#define QV_COLD __attribute__((cold))
+#endif
+
 extern "C" {
 
 int iofd = -1;
@@ -28,7 +38,7 @@ volatile uint8_t *gpiopage;
 volatile uint8_t *porth_byte;
 volatile uint8_t *porth_ddr;
 
-int qv_mappage(uint32_t phys, volatile uint8_t **page)
+QV_COLD int qv_mappage(uint32_t phys, volatile uint8_t **page)
 {
     if (iofd == -1) {
         // O_SYNC: on /dev/mem this makes the kernel map the page uncached,
@@ -57,14 +67,14 @@ int qv_lockerr;
 // each try up to QV_LOCK_RETRY_MS.
 #define QV_LOCK_FIRST_PAUSE_NS 20000L
 
-static int64_t nowms(void)
+QV_COLD static int64_t nowms(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-int qv_lock(void)
+QV_COLD int qv_lock(void)
 {
     qv_lockerr = 0;
     if (iofd == -1)
@@ -111,7 +121,7 @@ static volatile uint32_t *word(volatile uint8_t *page, unsigned off)
     return reinterpret_cast<volatile uint32_t *>(page + off);
 }
 
-int gpio_init(void)
+QV_COLD int gpio_init(void)
 {
     volatile uint8_t *page = nullptr;
     int rc = qv_mappage(QV_GPIO_BASE, &page);
@@ -123,7 +133,7 @@ int gpio_init(void)
     return 0;
 }
 
-int syscon_init(void)
+QV_COLD int syscon_init(void)
 {
     volatile uint8_t *page = nullptr;
     int rc = qv_mappage(QV_SYSCON_BASE, &page);

@@ -14,6 +14,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "base/cold.h"
 #include "base/report.h"
 #include "base/words.h"
 #include "qv5810io/qv5810io.h"
@@ -291,9 +292,7 @@ char *puthex8(char *p, uint32_t v)
 
 // The error lines of a commit that did not take: both values, so that the
 // user can see what would have been undone, or what the register holds.
-// Cold: an error path, built for size (with the other two such hint and
-// error printers, 284 bytes less of the board binary).
-__attribute__((cold)) void changedrpt(const clkreg &r, uint32_t was, uint32_t now)
+MURV_COLD void changedrpt(const clkreg &r, uint32_t was, uint32_t now)
 {
     char context[96];
     char *p = puttext(context, r.name);
@@ -306,7 +305,7 @@ __attribute__((cold)) void changedrpt(const clkreg &r, uint32_t was, uint32_t no
     err_rpt(EAGAIN, context);
 }
 
-__attribute__((cold)) void readbackrpt(const clkreg &r, uint32_t now, uint32_t stored)
+MURV_COLD void readbackrpt(const clkreg &r, uint32_t now, uint32_t stored)
 {
     char context[96];
     char *p = puttext(context, r.name);

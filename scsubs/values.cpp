@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdint.h>
 
+#include "base/cold.h"
 #include "base/report.h"
 #include "base/words.h"
 #include "scsubs/scsubs.h"
@@ -97,7 +98,7 @@ int getint(const char *text, int *value)
     return EINVAL;
 }
 
-int dowrite(const char *value)
+MURV_COLD int dowrite(const char *value)
 {
     int rc = 0;
     if (*value != '\0') {
