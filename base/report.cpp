@@ -242,44 +242,55 @@ MURV_COLD rline &rline::str(const char *s)
     }
 }
 
+// Most pieces are a few characters, and musl's memcpy takes its slow
+// unaligned path for them: copied by hand up to 24, they save 1,709
+// instructions of status-all on the board's core.  That path needs no
+// register saved and no stack (the rest is a call of its own): 237
+// instructions of status-all less again.
 rline &rline::bytes(const char *s, size_t n)
+{
+    char *p = p_;
+    if (n > 24 || n > (size_t)(end_ - p))
+        return longbytes(s, n);
+    p_ = p + n;
+    switch (n) {
+    case 24: p[23] = s[23]; [[fallthrough]];
+    case 23: p[22] = s[22]; [[fallthrough]];
+    case 22: p[21] = s[21]; [[fallthrough]];
+    case 21: p[20] = s[20]; [[fallthrough]];
+    case 20: p[19] = s[19]; [[fallthrough]];
+    case 19: p[18] = s[18]; [[fallthrough]];
+    case 18: p[17] = s[17]; [[fallthrough]];
+    case 17: p[16] = s[16]; [[fallthrough]];
+    case 16: p[15] = s[15]; [[fallthrough]];
+    case 15: p[14] = s[14]; [[fallthrough]];
+    case 14: p[13] = s[13]; [[fallthrough]];
+    case 13: p[12] = s[12]; [[fallthrough]];
+    case 12: p[11] = s[11]; [[fallthrough]];
+    case 11: p[10] = s[10]; [[fallthrough]];
+    case 10: p[9] = s[9]; [[fallthrough]];
+    case 9: p[8] = s[8]; [[fallthrough]];
+    case 8: p[7] = s[7]; [[fallthrough]];
+    case 7: p[6] = s[6]; [[fallthrough]];
+    case 6: p[5] = s[5]; [[fallthrough]];
+    case 5: p[4] = s[4]; [[fallthrough]];
+    case 4: p[3] = s[3]; [[fallthrough]];
+    case 3: p[2] = s[2]; [[fallthrough]];
+    case 2: p[1] = s[1]; [[fallthrough]];
+    case 1: p[0] = s[0]; [[fallthrough]];
+    default: break;
+    }
+    return *this;
+}
+
+// A long piece, or one that does not fit in the rest of the buffer.
+__attribute__((noinline)) rline &rline::longbytes(const char *s, size_t n)
 {
     for (;;) {
         size_t room = (size_t)(end_ - p_);
         if (n <= room) {
-            // Most pieces are a few characters, and musl's memcpy takes its
-            // slow unaligned path for them: copied by hand up to 24, they
-            // save 1,709 instructions of status-all on the board's core.
-            char *p = p_;
-            p_ = p + n;
-            switch (n) {
-            case 24: p[23] = s[23]; [[fallthrough]];
-            case 23: p[22] = s[22]; [[fallthrough]];
-            case 22: p[21] = s[21]; [[fallthrough]];
-            case 21: p[20] = s[20]; [[fallthrough]];
-            case 20: p[19] = s[19]; [[fallthrough]];
-            case 19: p[18] = s[18]; [[fallthrough]];
-            case 18: p[17] = s[17]; [[fallthrough]];
-            case 17: p[16] = s[16]; [[fallthrough]];
-            case 16: p[15] = s[15]; [[fallthrough]];
-            case 15: p[14] = s[14]; [[fallthrough]];
-            case 14: p[13] = s[13]; [[fallthrough]];
-            case 13: p[12] = s[12]; [[fallthrough]];
-            case 12: p[11] = s[11]; [[fallthrough]];
-            case 11: p[10] = s[10]; [[fallthrough]];
-            case 10: p[9] = s[9]; [[fallthrough]];
-            case 9: p[8] = s[8]; [[fallthrough]];
-            case 8: p[7] = s[7]; [[fallthrough]];
-            case 7: p[6] = s[6]; [[fallthrough]];
-            case 6: p[5] = s[5]; [[fallthrough]];
-            case 5: p[4] = s[4]; [[fallthrough]];
-            case 4: p[3] = s[3]; [[fallthrough]];
-            case 3: p[2] = s[2]; [[fallthrough]];
-            case 2: p[1] = s[1]; [[fallthrough]];
-            case 1: p[0] = s[0]; [[fallthrough]];
-            case 0: break;
-            default: memcpy(p, s, n); break;
-            }
+            memcpy(p_, s, n);
+            p_ += n;
             return *this;
         }
         if (!rep_)
@@ -306,19 +317,28 @@ char *rline::room(size_t n)
 static const uint32_t pow10[10] = {1u,      10u,      100u,      1000u,      10000u,
                                    100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
 
+// Most fields have one or two digits, made here without a register saved
+// or a stack frame; longer numbers, and a buffer short of room, take the
+// call below.
 rline &rline::dec(int v)
 {
-    // Most fields have one or two digits.
-    if ((unsigned)v < 10u) {
-        *room(1) = (char)('0' + v);
+    char *p = p_;
+    if ((unsigned)v < 10u && p != end_) {
+        *p = (char)('0' + v);
+        p_ = p + 1;
         return *this;
     }
-    if ((unsigned)v < 100u) {
-        char *p = room(2);
+    if ((unsigned)v < 100u && end_ - p >= 2) {
         p[0] = (char)('0' + (unsigned)v / 10u);
         p[1] = (char)('0' + (unsigned)v % 10u);
+        p_ = p + 2;
         return *this;
     }
+    return longdec(v);
+}
+
+__attribute__((noinline)) rline &rline::longdec(int v)
+{
     // The magnitude in unsigned arithmetic, so that INT_MIN needs no
     // special case.
     uint32_t m = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;

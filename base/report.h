@@ -158,6 +158,8 @@ private:
     char *room(size_t n);
     rline &str(const char *s);
     rline &longtext(const char *s, size_t n);
+    rline &longbytes(const char *s, size_t n);
+    rline &longdec(int v);
     // The end of a text copied with its NUL: the NUL is not kept.
     rline &done(char *nul)
     {
