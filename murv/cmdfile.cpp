@@ -54,10 +54,17 @@ static char *itemend(char *p, char **start)
     return e;
 }
 
+// The -d trace of a command line: out of line, so that the line it builds
+// takes no registers or stack of the tokenizer.
+MURV_COLD __attribute__((noinline)) static void traceline(const char *line)
+{
+    rline(STDERR_FILENO).text("cmdline:").text(line).text(":\n").put();
+}
+
 int docmdline(char *line)
 {
     if (debug)
-        rline(STDERR_FILENO).text("cmdline:").text(line).text(":\n").put();
+        traceline(line);
     char *p = line;
     for (;;) {
         while (isws(*p) || *p == '\\')

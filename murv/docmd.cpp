@@ -104,6 +104,25 @@ MURV_COLD void wordhint(const char *name)
              {});
 }
 
+// The -d trace of an item, cut: out of line, so that the line it builds
+// takes no registers or stack of the dispatcher.
+MURV_COLD __attribute__((noinline)) void tracecmd(const char *item, const parts &c, const char *field)
+{
+    rline(STDERR_FILENO)
+        .text("cmd:")
+        .text(item)
+        .text("  n=")
+        .dec((int)c.n)
+        .text("  p=")
+        .text(c.name)
+        .text("  p2=")
+        .text(field)
+        .text("  s=")
+        .text(c.value)
+        .text("\n")
+        .put();
+}
+
 int call(const parts &c, const char *fieldtext)
 {
     const keyword *k = lookup(c.name, c.n);
@@ -126,19 +145,7 @@ int docmd(char *item)
     parts c = cut(item);
     const char *fieldtext = c.field ? c.field : "";
     if (debug)
-        rline(STDERR_FILENO)
-            .text("cmd:")
-            .text(item)
-            .text("  n=")
-            .dec((int)c.n)
-            .text("  p=")
-            .text(c.name)
-            .text("  p2=")
-            .text(fieldtext)
-            .text("  s=")
-            .text(c.value)
-            .text("\n")
-            .put();
+        tracecmd(item, c, fieldtext);
 
     nohint();
     int rc = call(c, fieldtext);
