@@ -67,7 +67,9 @@ int qv_lockerr;
 // each try up to QV_LOCK_RETRY_MS.
 #define QV_LOCK_FIRST_PAUSE_NS 20000L
 
-QV_COLD static int64_t nowms(void)
+// ARM code: Thumb code has no long multiply, and would divide tv_nsec by a
+// call of libgcc's division (296 B more of the board binary).
+__attribute__((noinline)) static int64_t nowms(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
