@@ -314,6 +314,17 @@ char *rline::room(size_t n)
     return p;
 }
 
+static const char digitpairs[] = "00010203040506070809"
+                                 "10111213141516171819"
+                                 "20212223242526272829"
+                                 "30313233343536373839"
+                                 "40414243444546474849"
+                                 "50515253545556575859"
+                                 "60616263646566676869"
+                                 "70717273747576777879"
+                                 "80818283848586878889"
+                                 "90919293949596979899";
+
 static const uint32_t pow10[10] = {1u,      10u,      100u,      1000u,      10000u,
                                    100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
 
@@ -349,10 +360,19 @@ __attribute__((noinline)) rline &rline::longdec(int v)
     if (v < 0)
         *p++ = '-';
     p += n;
-    do {
-        *--p = (char)('0' + m % 10u);
-        m /= 10u;
-    } while (m != 0);
+    // Two digits a step, from a table of the pairs 00 to 99: measured, 170
+    // instructions of status-all less (its frequencies have five and six
+    // digits) for 248 B more of the board binary.
+    while (m >= 10u) {
+        const char *d = digitpairs + 2u * (m % 100u);
+        m /= 100u;
+        p -= 2;
+        p[0] = d[0];
+        p[1] = d[1];
+        if (m == 0)
+            return *this;
+    }
+    *--p = (char)('0' + m);
     return *this;
 }
 
