@@ -5,6 +5,8 @@
 // newline.
 #include "base/lines.h"
 
+#include "base/cold.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
@@ -94,8 +96,9 @@ static size_t readpart(scriptin *in, char *w, size_t max, size_t *len)
 
 // Reads and drops the rest of a physical line that did not fit, from its
 // character c on, up to its newline, and the physical lines that a
-// backslash before that newline joins to it.
-static void droprest(scriptin *in, int c)
+// backslash before that newline joins to it.  Only a refused line comes
+// here: Thumb code, out of the reader's way.
+MURV_COLD __attribute__((noinline)) static void droprest(scriptin *in, int c)
 {
     int prev = c;
     while ((c = getbyte(in)) >= 0) {

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+#include "base/cold.h"
 #include "base/report.h"
 #include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
@@ -41,8 +42,7 @@ const powerswitch uart = {"uart",
                           "# UART=on enables max baud of 460K, =off for max of 230K\n"};
 
 // The error line of a switch that reads back other than it was set to.
-// Cold: an error path, built for size.
-__attribute__((cold)) void readbackrpt(const powerswitch &sw, int now, int stored)
+MURV_COLD void readbackrpt(const powerswitch &sw, int now, int stored)
 {
     static const char *const onoff[2] = {"off", "on"};
     char context[48];
@@ -69,7 +69,7 @@ unsigned which(const powerswitch &sw)
 }
 
 // The state a switch reports must be 0 or 1; anything else is not this board.
-__attribute__((cold)) int inconsistent(const powerswitch &sw)
+MURV_COLD int inconsistent(const powerswitch &sw)
 {
     rline(STDERR_FILENO).text("May not be running on a QV5810 - inconsistant data.\n").put();
     err_rpt(ENXIO, sw.label);
