@@ -75,7 +75,9 @@ grep -q '^ *Type: *EXEC ' <<<"$elf" || bad "$name-armv4t is not a (non-PIE) exec
 grep -q '^ *Tag_CPU_arch: *v4T$' <<<"$elf" || bad "$name-armv4t is not tagged v4T"
 # The Thumb tag says Thumb-2 for musl's atomics (ARM code assembled under
 # ".arch armv7-a"); the build's unstripped binary, the same program, shows
-# that no Thumb code is linked: ARM mapping symbols ($a) and no Thumb ones.
+# ARM mapping symbols ($a), and Thumb code (the cold paths) of the ARM920T's
+# kind only: no 32-bit Thumb instruction but bl, no blx, and no return that
+# loads pc, which would not switch between ARM and Thumb code on ARMv4T.
 thumb=$(sed -n 's/^ *Tag_THUMB_ISA_use: *//p' <<<"$elf")
 case $thumb in
   Thumb-1 | Thumb-2) ;;
@@ -83,7 +85,13 @@ case $thumb in
 esac
 syms=$(nm "$2" 2>&1)
 grep -q ' \$a' <<<"$syms" || bad "$2 has no ARM mapping symbols"
-! grep -q ' \$t' <<<"$syms" || bad "$2 holds Thumb code: $(grep -m3 ' \$t' <<<"$syms" | tr '\n' ' ')"
+tab=$'\t'
+code=$(arm-linux-gnueabi-objdump -d "$2" 2>&1)
+thumb2=$(grep -E "^ *[0-9a-f]+:${tab}[0-9a-f]{4} [0-9a-f]{4} *$tab" <<<"$code" | grep -v "${tab}bl$tab" | head -3)
+[ -z "$thumb2" ] || bad "$2 holds Thumb-2 code: $thumb2"
+! grep -q "${tab}blx$tab" <<<"$code" || bad "$2 calls with blx: $(grep -m3 "${tab}blx$tab" <<<"$code")"
+loadpc=$(grep -E "$tab((pop|ldm[a-z]*)${tab}[^;]*[{,] *pc}|mov${tab}pc,)" <<<"$code" | head -3)
+[ -z "$loadpc" ] || bad "$2 returns by loading pc: $loadpc"
 ! grep -q ' \.comment ' <<<"$elf" || bad "$name-armv4t has a .comment section"
 ! grep -q ' \.symtab ' <<<"$elf" || bad "$name-armv4t is not stripped"
 size=$(stat -c %s "$bin")
