@@ -17,7 +17,7 @@ int chkonoff(const char *text)
     return -1;
 }
 
-static int digitval(char c)
+__attribute__((always_inline)) static inline int digitval(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
