@@ -325,9 +325,6 @@ static const char digitpairs[] = "00010203040506070809"
                                  "80818283848586878889"
                                  "90919293949596979899";
 
-static const uint32_t pow10[10] = {1u,      10u,      100u,      1000u,      10000u,
-                                   100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
-
 // Most fields have one or two digits, made here without a register saved
 // or a stack frame; longer numbers, and a buffer short of room, take the
 // call below.
@@ -353,27 +350,31 @@ __attribute__((noinline)) rline &rline::longdec(int v)
     // The magnitude in unsigned arithmetic, so that INT_MIN needs no
     // special case.
     uint32_t m = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;
-    size_t n = 1;
-    while (n < 10 && m >= pow10[n])
-        n++;
-    char *p = room(n + (v < 0));
-    if (v < 0)
-        *p++ = '-';
-    p += n;
-    // Two digits a step, from a table of the pairs 00 to 99: measured, 170
-    // instructions of status-all less (its frequencies have five and six
-    // digits) for 248 B more of the board binary.
-    while (m >= 10u) {
+    // Made from the last digit back in a room of its own, two digits a
+    // step from a table of the pairs 00 to 99, then copied as a piece.
+    // Measured against one digit a step: 170 instructions of status-all
+    // less (its frequencies have five and six digits) for 248 B more of
+    // the board binary; without a count of the digits first, another 14
+    // instructions and 192 B less.
+    char digits[12];
+    char *p = digits + sizeof digits;
+    while (m >= 100u) {
         const char *d = digitpairs + 2u * (m % 100u);
         m /= 100u;
         p -= 2;
         p[0] = d[0];
         p[1] = d[1];
-        if (m == 0)
-            return *this;
     }
-    *--p = (char)('0' + m);
-    return *this;
+    if (m >= 10u) {
+        p -= 2;
+        p[0] = digitpairs[2u * m];
+        p[1] = digitpairs[2u * m + 1u];
+    } else {
+        *--p = (char)('0' + m);
+    }
+    if (v < 0)
+        *--p = '-';
+    return bytes(p, (size_t)(digits + sizeof digits - p));
 }
 
 static const char lowerhex[] = "0123456789abcdef";
