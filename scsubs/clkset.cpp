@@ -278,9 +278,14 @@ void initclk(const clkreg &r)
     }
     if (st.decoded && st.decodedval == st.work)
         return;
-    for (unsigned i = 0; i < r.nfields; i++) {
+    // The value and the count in locals: a field's store could otherwise
+    // change them, as far as the compiler knows, and they would be loaded
+    // again for every field.
+    const uint32_t work = st.work;
+    const unsigned n = r.nfields;
+    for (unsigned i = 0; i < n; i++) {
         const clkfield &f = r.fields[i];
-        *f.var = (int)((st.work & fieldmask(f)) >> f.lo);
+        *f.var = (int)((work & fieldmask(f)) >> f.lo);
     }
     st.decoded = true;
     st.decodedval = st.work;
