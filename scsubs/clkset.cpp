@@ -420,11 +420,17 @@ int doclk(const clkreg &r, const char *field, const char *value)
     initclk(r);
     rline out(fout);
     bool found = false;
-    for (unsigned i = 0; i < r.nfields; i++) {
+    // Whether a field is named, and the count, in locals: each line put
+    // into the report could otherwise change them, as far as the compiler
+    // knows, and they would be loaded again for every field (measured, 24
+    // instructions of status-all less, for 64 B more).
+    const bool named = *field != '\0';
+    const unsigned nfields = r.nfields;
+    for (unsigned i = 0; i < nfields; i++) {
         const clkfield &f = r.fields[i];
-        if (*field != '\0' && !nameeq(field, f.name))
+        if (named && !nameeq(field, f.name))
             continue;
-        if (*field != '\0' && *value != '\0') {
+        if (named && *value != '\0') {
             int n;
             if (getint(value, &n) != 0 || n < 0 || n > f.max) {
                 // The field's name is its report line's start, "=" left off.
@@ -437,7 +443,7 @@ int doclk(const clkreg &r, const char *field, const char *value)
             r.st->decodedval = r.st->work;
         }
         printfield(out, f);
-        if (*field != '\0') {
+        if (named) {
             found = true;
             break;   // field names are unique
         }
