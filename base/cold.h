@@ -6,7 +6,10 @@
 // thirds the size of ARM code: the ARMv4T core then calls between the two
 // instruction sets, which works because every function of the program, of
 // musl and of libgcc returns with bx (interworking), and the linker puts a
-// veneer on each call that crosses over.
+// veneer on each call that crosses over.  Thumb-1 has no long multiply:
+// there a division, even by a constant, or a 64-bit product becomes a call
+// of libgcc (300 B and more, and slow), so such arithmetic stays in ARM
+// code.
 #ifndef MURV_COLD_H
 #define MURV_COLD_H
 
