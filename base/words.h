@@ -44,4 +44,14 @@ inline bool nameeq(const char *s, const char *word)
     }
 }
 
+// strnlen, for error paths: musl's takes its memchr along, 260 B of the
+// board binary for texts of a few dozen characters.
+inline size_t textlen(const char *s, size_t max)
+{
+    size_t n = 0;
+    while (n < max && s[n] != '\0')
+        n++;
+    return n;
+}
+
 #endif

@@ -91,16 +91,6 @@ int docmdline(char *line)
     }
 }
 
-// strnlen, for the error paths below: musl's takes its memchr along, 260 B
-// of the board binary for texts of a few dozen characters.
-MURV_COLD static size_t textlen(const char *s, size_t max)
-{
-    size_t n = 0;
-    while (n < max && s[n] != '\0')
-        n++;
-    return n;
-}
-
 MURV_COLD int scriptisreport(const char *name, int fd)
 {
     struct stat sst, rst;

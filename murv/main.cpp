@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/cold.h"
+#include "base/words.h"
 #include "murv/murv.h"
 #include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
@@ -221,7 +222,7 @@ MURV_COLD static void reportisdevmem(void)
         return;
     static const char why[] = ": the report would go into the memory device";
     static char context[PATH_MAX + sizeof why];
-    size_t n = strnlen(outfile, PATH_MAX);
+    size_t n = textlen(outfile, PATH_MAX);
     memcpy(context, outfile, n);
     memcpy(context + n, why, sizeof why);
     exit(err_rpt(EINVAL, context));
