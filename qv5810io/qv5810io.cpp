@@ -262,7 +262,8 @@ int getbiobit(volatile uint8_t *reg, unsigned bit)
     return (int)((v >> bit) & 1u);
 }
 
-int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
+// The bit writers run only when writing is enabled, once an item at most.
+QV_COLD int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
 {
     qv_lockerr = 0;
     if (value > 1 || value < 0 || bit > 7 || !reg)
@@ -280,7 +281,7 @@ int getwiobit(volatile uint32_t *reg, unsigned bit)
     return (int)((v >> bit) & 1u);
 }
 
-int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
+QV_COLD int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
 {
     qv_lockerr = 0;
     if (value > 1 || value < 0 || bit > 31 || !reg)
@@ -295,7 +296,7 @@ int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
 // do nothing useful and is refused.
 int getetherpwr(void) { return getbiobit(porth_byte, 2); }
 
-int setetherpwr(int value)
+QV_COLD int setetherpwr(int value)
 {
     qv_lockerr = 0;
     if ((unsigned)value > 1)
