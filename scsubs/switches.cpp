@@ -166,22 +166,27 @@ int dodma(const char *value)
     return 0;
 }
 
-int dochipid(const char *value)
+// Once a run, in status-all: Thumb code (a script names the read-only chip
+// id rarely).  Its texts are rtext constants, whose lengths the Thumb code
+// has without the inlining that a literal's length needs.
+MURV_COLD int dochipid(const char *value)
 {
     if (*value != '\0') {
         rline(STDERR_FILENO).text("chipid: cannot write to this register\n").put();
         return EIO;
     }
+    static constexpr rtext idline = "\n# chipid    =0x", idfield = "\n# chipid.ID =0x",
+                           revfield = "d\n# chipid.REV=";
     uint32_t id = syscon_get_chipid();
     // The ID line's "%0Xd" of old: upper-case hex, no width, then a "d".
     rline(fout)
-        .text("\n# chipid    =0x")
+        .text(idline)
         .hex8(id)
-        .text("\n# chipid.ID =0x")
+        .text(idfield)
         .hexup(id & 0xFFFFu)
-        .text("d\n# chipid.REV=")
+        .text(revfield)
         .dec((int)(id >> 28))
-        .text("\n")
+        .ch('\n')
         .put();
     return 0;
 }
