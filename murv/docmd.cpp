@@ -181,7 +181,8 @@ MURV_COLD void lockhint(void)
         .put();
 }
 
-int doargs(char **items, int count)
+// Once a run: the command line's items.
+MURV_COLD int doargs(char **items, int count)
 {
     // Each item's report is flushed by docmd.
     for (int i = 0; i < count; i++) {
