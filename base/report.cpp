@@ -33,10 +33,10 @@ MURV_COLD void setreport(int fd, bool tty)
     fout.tty = tty;
     fout.cut = false;
     fout.end = fout.buf;
-    markreport();
+    markcut();
 }
 
-void markreport(void)
+MURV_COLD void markcut(void)
 {
     itemstart = -1;
     // A muted report drops each item's report as a cut one's rest is
@@ -455,7 +455,7 @@ MURV_COLD void mutereport(bool on)
     fout.end = fout.buf;
     fout.mute = on;
     // What follows is an item of its own, cut back whole should it fail.
-    markreport();
+    markcut();
 }
 
 MURV_COLD void resetreport(void)

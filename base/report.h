@@ -40,7 +40,15 @@ void setreport(int fd, bool tty);
 // A command item's report begins: should a write of it fail part-way, the
 // report file (fout.cut) is cut back to here, when it still ends where
 // murv's own write ended, and the rest of the item is not written.
-void markreport(void);
+// Only such a file, and a muted report, keep the mark: the test is made in
+// place, without a call (measured, 7 instructions less a script item on
+// the board's core).  markcut sets the mark whatever the report.
+void markcut(void);
+inline void markreport(void)
+{
+    if (fout.cut || fout.mute)
+        markcut();
+}
 // Waits with poll(2) until fd is ready for events: 0, or the errno of a
 // failed poll.
 int waitready(int fd, short events);
