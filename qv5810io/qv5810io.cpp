@@ -309,10 +309,10 @@ QV_COLD int setetherpwr(int value)
 // PwrCnt: bit 28 USB host clock, bit 29 UART baud divider clock source
 // (high/low), bit 31 IrDA clock.
 int getusbpwr(void) { return getwiobit(pwrcntp, 28); }
-int setusbpwr(int value) { return setwiobit(pwrcntp, 28, value); }
+QV_COLD int setusbpwr(int value) { return setwiobit(pwrcntp, 28, value); }
 int getuartbaudhilo(void) { return getwiobit(pwrcntp, 29); }
-int setuartbaudhilo(int value) { return setwiobit(pwrcntp, 29, value); }
+QV_COLD int setuartbaudhilo(int value) { return setwiobit(pwrcntp, 29, value); }
 int getirdapwr(void) { return getwiobit(pwrcntp, 31); }
-int setirdapwr(int value) { return setwiobit(pwrcntp, 31, value); }
+QV_COLD int setirdapwr(int value) { return setwiobit(pwrcntp, 31, value); }
 
 }   // extern "C"
