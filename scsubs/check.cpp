@@ -2,10 +2,11 @@
 // The end of a check: what the items asked of the switches and clock
 // registers, against what the board holds, as a script that makes the board
 // match.
+#include "base/cold.h"
 #include "base/report.h"
 #include "scsubs/scsubs.h"
 
-__attribute__((cold)) int docheck(void)
+MURV_COLD int docheck(void)
 {
     int asked = 0, differ = 0;
     rline out(fout);

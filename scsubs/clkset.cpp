@@ -474,13 +474,15 @@ int fieldof(const clkfield &f, uint32_t v) { return (int)((v & fieldmask(f)) >> 
 
 // The frequencies a value gives, as freqs1 and freqs2 print them for the
 // working value, on one line: kHz of the PLL output and what it feeds.
+// Cold, but ARM code: its divisions need the long multiply that Thumb-1
+// lacks (see base/cold.h).
 __attribute__((cold)) void givesline(rline &out, const clkreg &r, uint32_t v)
 {
     const clkfield *f = r.fields;
     int pll = pllout(fieldof(f[0], v), fieldof(f[1], v), fieldof(f[2], v), fieldof(f[3], v));
     if (r.st == &st1) {
         int fo = fieldof(f[7], v) ? pll : kRefKHz;
-        int hc = fo / hdiv[fieldof(f[5], v)];
+        int hc = (int)divsmall((uint32_t)fo, (unsigned)hdiv[fieldof(f[5], v)]);
         out.text("pll1 Fout=")
             .dec(fo)
             .text("KHz Fclk=")
@@ -492,7 +494,11 @@ __attribute__((cold)) void givesline(rline &out, const clkreg &r, uint32_t v)
             .text("KHz");
     } else {
         int fo = !fieldof(f[4], v) ? kRefKHz : !fieldof(f[5], v) ? 0 : pll;
-        out.text("pll2 Fout=").dec(fo).text("KHz USBclk=").dec(fo / (fieldof(f[6], v) + 1)).text("KHz");
+        out.text("pll2 Fout=")
+            .dec(fo)
+            .text("KHz USBclk=")
+            .dec((int)divsmall((uint32_t)fo, (unsigned)fieldof(f[6], v) + 1u))
+            .text("KHz");
     }
 }
 
@@ -504,7 +510,7 @@ __attribute__((cold)) void givesline(rline &out, const clkreg &r, uint32_t v)
 // decodes stay as they are.  clkset2 is written only by its commit item.
 // Cold, as the check's other pieces are: the end of a check runs once, and
 // built for size they are 264 bytes less of the glibc ARM binary's text.
-__attribute__((cold)) void checkclk(const clkreg &r, rline &out, int *asked, int *differ)
+MURV_COLD void checkclk(const clkreg &r, rline &out, int *asked, int *differ)
 {
     const clkstate &st = *r.st;
     if (!st.set || st.asked == 0)

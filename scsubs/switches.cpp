@@ -191,7 +191,7 @@ MURV_COLD int dochipid(const char *value)
     return 0;
 }
 
-__attribute__((cold)) int checkswitches(rline &out, int *asked, int *differ)
+MURV_COLD int checkswitches(rline &out, int *asked, int *differ)
 {
     for (unsigned i = 0; i < 4; i++) {
         const powerswitch &sw = *switches[i];
