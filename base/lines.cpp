@@ -38,17 +38,10 @@ static bool fill(scriptin *in)
         if (n == 0) {
             in->eof = true;
         } else {
-            if (errno == EINTR)
+            int e = retryio(in->fd, POLLIN);
+            if (e == 0)
                 continue;
-            // A descriptor the parent left non-blocking: wait for more, as
-            // a blocking read would.
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                int e = waitready(in->fd, POLLIN);
-                if (e == 0)
-                    continue;
-                errno = e;
-            }
-            in->err = errno ? errno : EIO;
+            in->err = e;
         }
         return false;
     }

@@ -45,7 +45,9 @@ MURV_COLD void markcut(void)
     itemcut = fout.mute;
 }
 
-MURV_COLD int waitready(int fd, short events)
+// Waits with poll(2) until fd is ready for events: 0, or the errno of a
+// failed poll.
+MURV_COLD static int waitready(int fd, short events)
 {
     struct pollfd p = {fd, events, 0};
     for (;;) {
@@ -56,22 +58,26 @@ MURV_COLD int waitready(int fd, short events)
     }
 }
 
+MURV_COLD int retryio(int fd, short events)
+{
+    if (errno == EINTR)
+        return 0;
+    // A descriptor the parent left non-blocking: wait until it is ready,
+    // as a blocking one would.
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+        return waitready(fd, events);
+    return errno ? errno : EIO;
+}
+
 int writeall(int fd, const char *s, size_t n)
 {
     while (n > 0) {
         ssize_t w = write(fd, s, n);
         if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            // A descriptor the parent left non-blocking: wait until it
-            // takes more, as a blocking one would.
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                int e = waitready(fd, POLLOUT);
-                if (e != 0)
-                    return e;
-                continue;
-            }
-            return errno ? errno : EIO;
+            int e = retryio(fd, POLLOUT);
+            if (e != 0)
+                return e;
+            continue;
         }
         if (w == 0)
             return EIO;
@@ -88,15 +94,10 @@ MURV_COLD static int writevall(int fd, struct iovec *iov, int n)
     while (n > 0) {
         ssize_t w = writev(fd, iov, n);
         if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                int e = waitready(fd, POLLOUT);
-                if (e != 0)
-                    return e;
-                continue;
-            }
-            return errno ? errno : EIO;
+            int e = retryio(fd, POLLOUT);
+            if (e != 0)
+                return e;
+            continue;
         }
         if (w == 0)
             return EIO;
@@ -122,15 +123,10 @@ static int writecuttable(const char *s, size_t n)
     while (n > 0) {
         ssize_t w = write(fout.fd, s, n);
         if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                int e = waitready(fout.fd, POLLOUT);
-                if (e != 0)
-                    return e;
-                continue;
-            }
-            return errno ? errno : EIO;
+            int e = retryio(fout.fd, POLLOUT);
+            if (e != 0)
+                return e;
+            continue;
         }
         if (w == 0)
             return EIO;

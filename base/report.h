@@ -49,9 +49,10 @@ inline void markreport(void)
     if (fout.cut || fout.mute)
         markcut();
 }
-// Waits with poll(2) until fd is ready for events: 0, or the errno of a
-// failed poll.
-int waitready(int fd, short events);
+// After a read or write on fd that failed (errno set): 0 to try it again,
+// when it was interrupted or when fd is non-blocking and poll(2) now finds
+// it ready for events; otherwise the errno to fail with.
+int retryio(int fd, short events);
 // A muted report drops what it is given until unmuted; it stays on its
 // descriptor, so that a script is still told from the report file.
 void mutereport(bool on);
