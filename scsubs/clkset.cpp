@@ -2,6 +2,11 @@
 // The clock register editors: clkset1 (PLL1 and the processor and bus
 // clocks) and clkset2 (PLL2 and the USB host clock).
 //
+// A register is described once, as data: its field table and its few
+// differences (clkregs below).  What the run knows of it is one clkstate.
+// What a value means, its fields and its frequencies, is a pure function of
+// the value, shared by the listing, the commit report and the check.
+//
 // Each register is loaded from the hardware at most once per run into a
 // working value; commands edit the working value and print every field as a
 // replayable command item.  The hardware is written only by the commit
@@ -20,51 +25,53 @@
 #include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
 
-uint32_t clkset1, oldclkset1;
-int c1set;
-int c1x2ipd, c1x2fbd, c1x1fbd, c1ps, fclkd, hclkd, pclkd, nbyp1, smcrom;
-int c1fo, hclk;
-const int hdiv[8] = {1, 2, 4, 5, 6, 8, 16, 32};
-
-uint32_t clkset2, oldclkset2;
-int c2set;
-int c2x2ipd, c2x2fbd, c2x1fbd, c2ps, nbyp2, pll2en, usbdiv;
-int c2fo;
-
 namespace {
 
 // The 14.7456 MHz main oscillator, in whole kHz, feeds both PLLs.
 const int kRefKHz = 14746;
 
-// What a register's commit goes by: the editor's working value, the value
-// read and the loaded flag (the named globals above), and what this run
-// has stored.  The old value is the base of "unchanged": the value read,
-// then the value each store left there (the value stored, or after a store
-// that did not take, the value read back).
+// What the run knows of one register.
 struct clkstate {
-    uint32_t &work;
-    uint32_t &old;
-    int &set;
-    // What this run last knew the register to hold: the value it read,
-    // then what each store read back.  A commit stores only while the
+    uint32_t work;   // the working value the items edit
+    // The base of "unchanged": the value read, then the value each store
+    // left there (the value stored, or after a store that did not take,
+    // the value read back).
+    uint32_t baseline;
+    int set;   // the working value is valid: read, or assigned whole
+    // Whether readback holds what the register held when the run last
+    // touched it: the whole register, bits no field decodes included, as
+    // read, then as each store read back.  A commit stores only while the
     // register still holds it (another writer's change is never undone).
     // A run that only assigned whole values has read nothing its value
     // could be stale against.
     bool known;
-    uint32_t held;
+    uint32_t readback;
     // The fields the items of a check set, one bit each in table order (a
     // whole value sets them all): a check compares these and no others.
     unsigned asked;
-    // The working value the decoded fields were last taken from.  They are
-    // taken again only when the working value changed other than through
-    // them (loaded, or assigned whole): measured, 40 instructions less a
-    // clock item on the board's core, and 78 of status-all.
-    bool decoded;
-    uint32_t decodedval;
 };
 
-clkstate st1 = {clkset1, oldclkset1, c1set, false, 0, 0, false, 0};
-clkstate st2 = {clkset2, oldclkset2, c2set, false, 0, 0, false, 0};
+clkstate st1, st2;
+
+}   // namespace
+
+// The names the rest of the program and the tests know the state by.
+uint32_t &clkset1 = st1.work, &oldclkset1 = st1.baseline;
+int &c1set = st1.set;
+uint32_t &clkset2 = st2.work, &oldclkset2 = st2.baseline;
+int &c2set = st2.set;
+
+namespace {
+
+// The fields of the value last listed or edited, and the frequencies last
+// listed, in the register's terms.
+int c1x2ipd, c1x2fbd, c1x1fbd, c1ps, fclkd, hclkd, pclkd, nbyp1, smcrom;
+int c1fo, hclk;
+int c2x2ipd, c2x2fbd, c2x1fbd, c2ps, nbyp2, pll2en, usbdiv;
+int c2fo;
+
+// Hclk divides by these, by the hclkdiv code.
+const int hdiv[8] = {1, 2, 4, 5, 6, 8, 16, 32};
 
 // The divider a field's comment line shows before the field's own line:
 // none, 2^value, hdiv[value] or value + 1; or 2^value up to the largest
@@ -89,7 +96,12 @@ struct clkfield {
 // its parts as it is printed: measured, that saves 848 instructions of
 // status-all on the board's core.
 
-const clkfield c1fields[] = {
+// The rows of the tables by name: the PLL's four fields lead both.
+enum { X2IPD, X2FBD, X1FBD, PS };
+enum { FCLKDIV = PS + 1, HCLKDIV, PCLKDIV, NBYP1, SMCROM, C1FIELDS };
+enum { NBYP2 = PS + 1, PLL2EN, USBDIV, C2FIELDS };
+
+constexpr clkfield c1fields[C1FIELDS] = {
     {"pll1_x2ipd", &c1x2ipd, 0, 5, 31, {}, {}, "clkset1.pll1_x2ipd=", PLAIN},
     {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, {}, {}, "clkset1.pll1_x2fdb2=", PLAIN},
     {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, {}, {}, "clkset1.pll1_x1fdb1=", PLAIN},
@@ -108,7 +120,7 @@ const clkfield c1fields[] = {
 
 // usbdiv is four bits wide, but 15 is not a divider the USB host may be
 // set to: a register holding it is shown, a command setting it refused.
-const clkfield c2fields[] = {
+constexpr clkfield c2fields[C2FIELDS] = {
     {"pll2_x2ipd", &c2x2ipd, 0, 5, 31, {}, {}, "clkset2.pll2_x2ipd=", PLAIN},
     {"pll2_x2fdb2", &c2x2fbd, 5, 6, 63, {}, {}, "clkset2.pll2_x2fdb2=", PLAIN},
     {"pll2_x1fdb1", &c2x1fbd, 11, 5, 31, {}, {}, "clkset2.pll2_x1fdb1=", PLAIN},
@@ -117,6 +129,28 @@ const clkfield c2fields[] = {
     {"pll2_en", &pll2en, 18, 1, 1, {}, {}, "clkset2.pll2_en=", PLAIN},
     {"usbdiv", &usbdiv, 28, 4, 14, "# USBCLK = Fout/", " Hz\n", "clkset2.usbdiv=", PLUS1},
 };
+
+// The row names above, held against the tables when compiled.
+constexpr bool isnamed(const clkfield &f, const char *name)
+{
+    const char *s = f.name;
+    while (*s != '\0' && *s == *name)
+        s++, name++;
+    return *s == *name;
+}
+static_assert(isnamed(c1fields[X2IPD], "pll1_x2ipd") && isnamed(c1fields[PS], "pll1_ps") &&
+                  isnamed(c1fields[FCLKDIV], "fclkdiv") && isnamed(c1fields[HCLKDIV], "hclkdiv") &&
+                  isnamed(c1fields[PCLKDIV], "pclkdiv") && isnamed(c1fields[NBYP1], "nbyp1"),
+              "clkset1's rows out of order");
+static_assert(isnamed(c2fields[X2FBD], "pll2_x2fdb2") && isnamed(c2fields[X1FBD], "pll2_x1fdb1") &&
+                  isnamed(c2fields[NBYP2], "nbyp2") && isnamed(c2fields[PLL2EN], "pll2_en") &&
+                  isnamed(c2fields[USBDIV], "usbdiv"),
+              "clkset2's rows out of order");
+
+constexpr uint32_t fieldmask(const clkfield &f) { return ((UINT32_C(1) << f.width) - 1u) << f.lo; }
+
+// A field of a value.
+constexpr int fieldof(const clkfield &f, uint32_t v) { return (int)((v & fieldmask(f)) >> f.lo); }
 
 struct clkreg {
     const char *name;
@@ -131,7 +165,8 @@ struct clkreg {
     int (*put)(uint32_t value, uint32_t *now);
     int (*cmpput)(uint32_t expect, uint32_t value, uint32_t *now);
     clkstate *st;
-    void (*freqs)(rline &out);
+    // The frequency lines of the listing and the commit report.
+    void (*freqs)(rline &out, uint32_t value);
     // clkset2 loads before it looks at its arguments, so even a whole
     // value assignment keeps the hardware value as its comparison base.
     bool loadfirst;
@@ -164,73 +199,74 @@ uint32_t divsmall(uint32_t m, unsigned k)
 
 namespace {
 
-uint32_t fieldmask(const clkfield &f) { return ((UINT32_C(1) << f.width) - 1u) << f.lo; }
-
-// The bits murv decodes: a read-back is judged on these alone (the others
-// may be bits the chip keeps to itself).
-uint32_t decodedbits(const clkreg &r)
+// PLL output of a value's four PLL fields: ref * (x1fdb1 + 1) * (x2fdb2 +
+// 1) / ((x2ipd + 1) * 2^ps), the whole product (at most 30,199,808, so no
+// overflow) shifted by ps and then divided by x2ipd + 1, which truncates as
+// the one division would.
+int pllout(const clkfield *f, uint32_t v)
 {
-    uint32_t m = 0;
-    for (unsigned i = 0; i < r.nfields; i++)
-        m |= fieldmask(r.fields[i]);
-    return m;
-}
-
-// PLL output: ref * (x1fdb1 + 1) * (x2fdb2 + 1) / ((x2ipd + 1) * 2^ps), the
-// whole product (at most 30,199,808, so no overflow) shifted by ps and then
-// divided by x2ipd + 1, which truncates as the one division would.
-int pllout(int x2ipd, int x2fbd, int x1fbd, int ps)
-{
-    uint32_t n = (uint32_t)(kRefKHz * (x1fbd + 1) * (x2fbd + 1));
-    return (int)divsmall(n >> ps, (unsigned)x2ipd + 1u);
+    uint32_t n = (uint32_t)(kRefKHz * (fieldof(f[X1FBD], v) + 1) * (fieldof(f[X2FBD], v) + 1));
+    return (int)divsmall(n >> fieldof(f[PS], v), (unsigned)fieldof(f[X2IPD], v) + 1u);
 }
 
 // The Fclk divider as the chip runs it: 2^code, and 1 for the reserved
 // codes 5..7.
 int fclkshift(int code) { return code <= 4 ? code : 0; }
 
-// The PLL output that feeds the dividers.  With its nbyp bit clear a PLL is
-// bypassed and the dividers run straight from the oscillator; PLL2 with
-// pll2_en clear is stopped and gives no clock at all.
-void freqs1(rline &out)
+}   // namespace
+
+// With its nbyp bit clear a PLL is bypassed and the dividers run straight
+// from the oscillator; PLL2 with pll2_en clear is stopped and gives no
+// clock at all.  The power-of-two dividers are shifts: never negative.
+clk1freqs clkset1freqs(uint32_t v)
 {
-    if (nbyp1) {
-        c1fo = pllout(c1x2ipd, c1x2fbd, c1x1fbd, c1ps);
-    } else {
+    const clkfield *f = c1fields;
+    clk1freqs c;
+    c.fout = fieldof(f[NBYP1], v) ? pllout(f, v) : kRefKHz;
+    c.fclk = c.fout >> fclkshift(fieldof(f[FCLKDIV], v));
+    c.hclk = (int)divsmall((uint32_t)c.fout, (unsigned)hdiv[fieldof(f[HCLKDIV], v)]);
+    c.pclk = c.hclk >> fieldof(f[PCLKDIV], v);
+    return c;
+}
+
+clk2freqs clkset2freqs(uint32_t v)
+{
+    const clkfield *f = c2fields;
+    clk2freqs c;
+    c.fout = !fieldof(f[NBYP2], v) ? kRefKHz : !fieldof(f[PLL2EN], v) ? 0 : pllout(f, v);
+    c.usbclk = (int)divsmall((uint32_t)c.fout, (unsigned)fieldof(f[USBDIV], v) + 1u);
+    return c;
+}
+
+namespace {
+
+void list1(rline &out, uint32_t v)
+{
+    if (!fieldof(c1fields[NBYP1], v))
         out.text("# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n");
-        c1fo = kRefKHz;
-    }
-    // Never negative: the power-of-two dividers are shifts.
-    int fclk = c1fo >> fclkshift(fclkd);
-    hclk = (int)divsmall((uint32_t)c1fo, (unsigned)hdiv[hclkd]);
-    int pclk = hclk >> pclkd;
+    const clk1freqs c = clkset1freqs(v);
+    c1fo = c.fout;
+    hclk = c.hclk;
     out.text("# pll1 Fout=")
-        .dec(c1fo)
+        .dec(c.fout)
         .text("KHz   Fclk=")
-        .dec(fclk)
+        .dec(c.fclk)
         .text("KHz   (processor clock)\n#      Hclk=")
-        .dec(hclk)
+        .dec(c.hclk)
         .text("KHz   Pclk=")
-        .dec(pclk)
+        .dec(c.pclk)
         .text("KHz\n");
 }
 
-void freqs2(rline &out)
+void list2(rline &out, uint32_t v)
 {
-    if (!nbyp2) {
+    if (!fieldof(c2fields[NBYP2], v))
         out.text("# pll2 bypassed (nbyp2=0): clocks from the 14746KHz oscillator\n");
-        c2fo = kRefKHz;
-    } else if (!pll2en) {
+    else if (!fieldof(c2fields[PLL2EN], v))
         out.text("# pll2 disabled (pll2_en=0): no USB host clock\n");
-        c2fo = 0;
-    } else {
-        c2fo = pllout(c2x2ipd, c2x2fbd, c2x1fbd, c2ps);
-    }
-    out.text("# pll2 Fout=")
-        .dec(c2fo)
-        .text("KHz   USBclk=")
-        .dec((int)divsmall((uint32_t)c2fo, (unsigned)usbdiv + 1u))
-        .text("KHz\n");
+    const clk2freqs c = clkset2freqs(v);
+    c2fo = c.fout;
+    out.text("# pll2 Fout=").dec(c.fout).text("KHz   USBclk=").dec(c.usbclk).text("KHz\n");
 }
 
 const clkreg reg1 = {
@@ -241,12 +277,12 @@ const clkreg reg1 = {
     .nofield = "clkset1 has no field ",
     .novalue = "clkset1.write takes no value",
     .fields = c1fields,
-    .nfields = sizeof c1fields / sizeof c1fields[0],
+    .nfields = C1FIELDS,
     .get = syscon_get_clkset1,
     .put = syscon_store_clkset1,
     .cmpput = syscon_cmpset_clkset1,
     .st = &st1,
-    .freqs = freqs1,
+    .freqs = list1,
     .loadfirst = false,
 };
 
@@ -258,37 +294,35 @@ const clkreg reg2 = {
     .nofield = "clkset2 has no field ",
     .novalue = "clkset2.write takes no value",
     .fields = c2fields,
-    .nfields = sizeof c2fields / sizeof c2fields[0],
+    .nfields = C2FIELDS,
     .get = syscon_get_clkset2,
     .put = syscon_store_clkset2,
     .cmpput = syscon_cmpset_clkset2,
     .st = &st2,
-    .freqs = freqs2,
+    .freqs = list2,
     .loadfirst = true,
 };
 
+// The bits murv decodes: a read-back is judged on these alone (the others
+// may be bits the chip keeps to itself).
+uint32_t decodedbits(const clkreg &r)
+{
+    uint32_t m = 0;
+    for (unsigned i = 0; i < r.nfields; i++)
+        m |= fieldmask(r.fields[i]);
+    return m;
+}
+
+// The first use of a register in a run reads it and prints the load line.
 void initclk(const clkreg &r)
 {
     clkstate &st = *r.st;
-    if (!st.set) {
-        st.work = st.old = st.held = r.get();
-        st.known = true;
-        st.set = 1;
-        rline(fout).text(r.load).hex8(st.work).text("\n").put();
-    }
-    if (st.decoded && st.decodedval == st.work)
+    if (st.set)
         return;
-    // The value and the count in locals: a field's store could otherwise
-    // change them, as far as the compiler knows, and they would be loaded
-    // again for every field.
-    const uint32_t work = st.work;
-    const unsigned n = r.nfields;
-    for (unsigned i = 0; i < n; i++) {
-        const clkfield &f = r.fields[i];
-        *f.var = (int)((work & fieldmask(f)) >> f.lo);
-    }
-    st.decoded = true;
-    st.decodedval = st.work;
+    st.work = st.baseline = st.readback = r.get();
+    st.known = true;
+    st.set = 1;
+    rline(fout).text(r.load).hex8(st.work).text("\n").put();
 }
 
 char *puttext(char *p, const char *s)
@@ -333,61 +367,67 @@ MURV_COLD void readbackrpt(const clkreg &r, uint32_t now, uint32_t stored)
     err_rpt(EIO, context);
 }
 
-// Returns 0; EAGAIN when the register was to be written and was not: its
-// lock could not be had (nothing reported here: the caller names the item
-// and the lock), or it changed since it was read (reported here); or EIO
-// when the store was made but its fields did not take (reported here).
+// What a store of the working value came to.
+enum stored { TAKEN, REFUSED, MOVED, NOTTAKEN };
+
+// Stores the working value over what the run knows the register to hold,
+// and reads it back; *now is what the register holds afterwards.
+stored storeclk(const clkreg &r, uint32_t *now)
+{
+    clkstate &st = *r.st;
+    int got = st.known ? r.cmpput(st.readback, st.work, now) : r.put(st.work, now);
+    if (got != 0)
+        return qv_lockerr == EAGAIN ? REFUSED : MOVED;
+    // The next compare-and-store expects what the register now holds,
+    // undecoded bits the chip keeps included.
+    st.known = true;
+    st.readback = *now;
+    if (((*now ^ st.work) & decodedbits(r)) != 0) {
+        // Not taken: the run knows the register by the value read back,
+        // and a later commit compares with that.
+        st.baseline = *now;
+        return NOTTAKEN;
+    }
+    st.baseline = st.work;
+    return TAKEN;
+}
+
+// The commit report, and with write the store.  Returns 0; EAGAIN when the
+// register was to be written and was not: its lock could not be had
+// (nothing reported here: the caller names the item and the lock), or it
+// changed since it was read (reported here); or EIO when the store was made
+// but its fields did not take (reported here).
 int writeclk(const clkreg &r, int write)
 {
     clkstate &st = *r.st;
     if (!st.set)
         return 0;
     rline out(fout);
-    bool moved = false, nottaken = false;
+    stored how = TAKEN;
     uint32_t now = 0;
-    int rc = 0;
-    if (st.work == st.old) {
+    if (st.work == st.baseline) {
         // Also what this run stored last: no store, no lock.
         out.text(r.same).hex8(st.work).text(" and is unchanged\n");
     } else {
         out.text(r.changed).hex8(st.work).text("\n");
-        if (write) {
-            int got = st.known ? r.cmpput(st.held, st.work, &now) : r.put(st.work, &now);
-            if (got != 0) {
-                rc = EAGAIN;
-                moved = qv_lockerr != EAGAIN;
-                write = 0;
-            } else {
-                // The next compare-and-store expects what the register
-                // now holds, undecoded bits the chip keeps included.
-                st.known = true;
-                st.held = now;
-                if (((now ^ st.work) & decodedbits(r)) != 0) {
-                    // Not taken: the run knows the register by the value
-                    // read back, and a later commit compares with that.
-                    st.old = now;
-                    rc = EIO;
-                    nottaken = true;
-                    write = 0;
-                } else {
-                    st.old = st.work;
-                }
-            }
-        }
-        out.text(write ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
+        if (write)
+            how = storeclk(r, &now);
+        bool actioned = write && how == TAKEN;
+        out.text(actioned ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
     }
-    r.freqs(out);
+    r.freqs(out, st.work);
     out.put();
-    if (moved)
-        changedrpt(r, st.held, now);
-    if (nottaken)
+    if (how == MOVED)
+        changedrpt(r, st.readback, now);
+    if (how == NOTTAKEN)
         readbackrpt(r, now, st.work);
-    return rc;
+    return how == TAKEN ? 0 : how == NOTTAKEN ? EIO : EAGAIN;
 }
 
-void printfield(rline &out, const clkfield &f)
+// A field's lines: the divider it gives, as a comment, then the item.
+void printfield(rline &out, const clkfield &f, int v)
 {
-    int v = *f.var;
+    *f.var = v;
     if (f.arg == POW2RSV && v > f.max) {
         // The code stays in the listing, but as a comment: a replay could
         // not set it.
@@ -400,106 +440,141 @@ void printfield(rline &out, const clkfield &f)
     out.text(f.item).dec(v).text("\n");
 }
 
+// The item register=value: the working value, assigned whole.  Valid
+// without a read: no load line, and the value read, if any, stays the base
+// of "unchanged".
+int setwhole(const clkreg &r, const char *value)
+{
+    int whole;
+    int rc = getint(value, &whole);
+    if (rc != 0)
+        return rc;
+    r.st->work = (uint32_t)whole;
+    r.st->set = 1;
+    r.st->asked = (1u << r.nfields) - 1u;
+    return 0;
+}
+
+// The item register alone (or a whole value): every field, then the
+// commit report, which never writes and never fails here.
+void listclk(const clkreg &r)
+{
+    initclk(r);
+    const clkstate &st = *r.st;
+    // The value and the count in locals: each line put into the report
+    // could otherwise change them, as far as the compiler knows, and they
+    // would be loaded again for every field.
+    const uint32_t work = st.work;
+    const unsigned n = r.nfields;
+    rline out(fout);
+    for (unsigned i = 0; i < n; i++)
+        printfield(out, r.fields[i], fieldof(r.fields[i], work));
+    out.put();
+    writeclk(r, 0);
+}
+
+// The item register.field[=value]: shows the field, or sets it first.
+int editfield(const clkreg &r, unsigned i, const char *value)
+{
+    const clkfield &f = r.fields[i];
+    clkstate &st = *r.st;
+    int v = fieldof(f, st.work);
+    if (*value != '\0') {
+        if (getint(value, &v) != 0 || v < 0 || v > f.max) {
+            // The field's name is its report line's start, "=" left off.
+            hintrange(f.item.s, f.item.n - 1, 0, f.max);
+            return EINVAL;
+        }
+        st.work = (st.work & ~fieldmask(f)) | ((uint32_t)v << f.lo);
+        st.asked |= 1u << i;
+    }
+    rline out(fout);
+    printfield(out, f, v);
+    out.put();
+    return 0;
+}
+
+// The item register.write: the commit, at once, in either mode.  A check
+// compares the working value at the end instead.
+int commititem(const clkreg &r, const char *value)
+{
+    if (*value != '\0') {
+        hint(r.novalue, {});
+        return EINVAL;
+    }
+    if (check)
+        return 0;
+    return writeclk(r, 1);
+}
+
 int doclk(const clkreg &r, const char *field, const char *value)
 {
     if (r.loadfirst)
         initclk(r);
-    if (!field)
-        field = "";
     if (!value)
         value = "";
-    if (*field == '\0' && *value != '\0') {
-        int whole;
-        int rc = getint(value, &whole);
-        if (rc != 0)
-            return rc;
-        r.st->work = (uint32_t)whole;
-        r.st->set = 1;   // valid without a read: no load line, old value kept
-        r.st->asked = (1u << r.nfields) - 1u;
+    if (!field || *field == '\0') {
+        if (*value != '\0') {
+            int rc = setwhole(r, value);
+            if (rc != 0)
+                return rc;
+        }
+        listclk(r);
+        return 0;
     }
     initclk(r);
-    rline out(fout);
-    bool found = false;
-    // Whether a field is named, and the count, in locals: each line put
-    // into the report could otherwise change them, as far as the compiler
-    // knows, and they would be loaded again for every field (measured, 24
-    // instructions of status-all less, for 64 B more).
-    const bool named = *field != '\0';
-    const unsigned nfields = r.nfields;
-    for (unsigned i = 0; i < nfields; i++) {
-        const clkfield &f = r.fields[i];
-        if (named && !nameeq(field, f.name))
-            continue;
-        if (named && *value != '\0') {
-            int n;
-            if (getint(value, &n) != 0 || n < 0 || n > f.max) {
-                // The field's name is its report line's start, "=" left off.
-                hintrange(f.item.s, f.item.n - 1, 0, f.max);
-                return EINVAL;
-            }
-            *f.var = n;
-            r.st->work = (r.st->work & ~fieldmask(f)) | ((uint32_t)n << f.lo);
-            r.st->asked |= 1u << i;
-            r.st->decodedval = r.st->work;
-        }
-        printfield(out, f);
-        if (named) {
-            found = true;
-            break;   // field names are unique
-        }
-    }
-    out.put();
-    // A misspelt field, or write given a value, would change nothing: it is
-    // refused, so that a typo in a clock script does not pass for success.
-    if (*field != '\0' && !found) {
-        if (!nameeq(field, "write")) {
-            hint(r.nofield.s, r.nofield.n, field, strlen(field));
-            return EINVAL;
-        }
-        if (*value != '\0') {
-            hint(r.novalue, {});
-            return EINVAL;
-        }
-        // A check compares the working value at the end instead.
-        if (check)
-            return 0;
-        return writeclk(r, 1);
-    }
-    if (*field == '\0')
-        writeclk(r, 0);   // never writes, never fails
-    return 0;
+    for (unsigned i = 0; i < r.nfields; i++)
+        if (nameeq(field, r.fields[i].name))
+            return editfield(r, i, value);
+    if (nameeq(field, "write"))
+        return commititem(r, value);
+    // A misspelt field would change nothing: it is refused, so that a typo
+    // in a clock script does not pass for success.
+    hint(r.nofield.s, r.nofield.n, field, strlen(field));
+    return EINVAL;
 }
 
-int fieldof(const clkfield &f, uint32_t v) { return (int)((v & fieldmask(f)) >> f.lo); }
-
-// The frequencies a value gives, as freqs1 and freqs2 print them for the
-// working value, on one line: kHz of the PLL output and what it feeds.
-// Cold, but ARM code: its divisions need the long multiply that Thumb-1
-// lacks (see base/cold.h).
-__attribute__((cold)) void givesline(rline &out, const clkreg &r, uint32_t v)
+// The frequencies of a value on one line, as the check prints them: kHz of
+// the PLL output and what it feeds.
+MURV_COLD void givesline(rline &out, const clkreg &r, uint32_t v)
 {
-    const clkfield *f = r.fields;
-    int pll = pllout(fieldof(f[0], v), fieldof(f[1], v), fieldof(f[2], v), fieldof(f[3], v));
     if (r.st == &st1) {
-        int fo = fieldof(f[7], v) ? pll : kRefKHz;
-        int hc = (int)divsmall((uint32_t)fo, (unsigned)hdiv[fieldof(f[5], v)]);
+        const clk1freqs c = clkset1freqs(v);
         out.text("pll1 Fout=")
-            .dec(fo)
+            .dec(c.fout)
             .text("KHz Fclk=")
-            .dec(fo >> fclkshift(fieldof(f[4], v)))
+            .dec(c.fclk)
             .text("KHz Hclk=")
-            .dec(hc)
+            .dec(c.hclk)
             .text("KHz Pclk=")
-            .dec(hc >> fieldof(f[6], v))
+            .dec(c.pclk)
             .text("KHz");
     } else {
-        int fo = !fieldof(f[4], v) ? kRefKHz : !fieldof(f[5], v) ? 0 : pll;
-        out.text("pll2 Fout=")
-            .dec(fo)
-            .text("KHz USBclk=")
-            .dec((int)divsmall((uint32_t)fo, (unsigned)fieldof(f[6], v) + 1u))
-            .text("KHz");
+        const clk2freqs c = clkset2freqs(v);
+        out.text("pll2 Fout=").dec(c.fout).text("KHz USBclk=").dec(c.usbclk).text("KHz");
     }
+}
+
+// The fields a check asked for that the board does not hold: their count,
+// and in *fix the board's value with them put in; *whole when one of them
+// is a value no field item may set.
+MURV_COLD int clkdiffs(const clkreg &r, uint32_t board, uint32_t *fix, bool *whole, int *asked)
+{
+    const clkstate &st = *r.st;
+    int n = 0;
+    for (unsigned i = 0; i < r.nfields; i++) {
+        const clkfield &f = r.fields[i];
+        if (!(st.asked & (1u << i)))
+            continue;
+        ++*asked;
+        int want = fieldof(f, st.work);
+        if (fieldof(f, board) == want)
+            continue;
+        n++;
+        *whole = *whole || want > f.max;
+        *fix = (*fix & ~fieldmask(f)) | (st.work & fieldmask(f));
+    }
+    return n;
 }
 
 // A check of one register: each field the items set, against what the
@@ -517,20 +592,8 @@ MURV_COLD void checkclk(const clkreg &r, rline &out, int *asked, int *differ)
         return;
     uint32_t board = r.get();
     uint32_t fix = board;
-    int n = 0;
     bool whole = false;
-    for (unsigned i = 0; i < r.nfields; i++) {
-        const clkfield &f = r.fields[i];
-        if (!(st.asked & (1u << i)))
-            continue;
-        ++*asked;
-        int want = fieldof(f, st.work);
-        if (fieldof(f, board) == want)
-            continue;
-        n++;
-        whole = whole || want > f.max;
-        fix = (fix & ~fieldmask(f)) | (st.work & fieldmask(f));
-    }
+    int n = clkdiffs(r, board, &fix, &whole, asked);
     if (n == 0)
         return;
     *differ += n;
@@ -564,12 +627,7 @@ MURV_COLD void checkclk(const clkreg &r, rline &out, int *asked, int *differ)
 void checkclkset1(rline &out, int *asked, int *differ) { checkclk(reg1, out, asked, differ); }
 void checkclkset2(rline &out, int *asked, int *differ) { checkclk(reg2, out, asked, differ); }
 
-void initclkset1(void) { initclk(reg1); }
-int writeclkset1(int write) { return writeclk(reg1, write); }
 int doclkset1(const char *field, const char *value) { return doclk(reg1, field, value); }
-
-void initclkset2(void) { initclk(reg2); }
-int writeclkset2(int write) { return writeclk(reg2, write); }
 int doclkset2(const char *field, const char *value) { return doclk(reg2, field, value); }
 
 // End-of-run commit: clkset1 only, written only when writing is enabled.
@@ -577,36 +635,29 @@ int doclkset2(const char *field, const char *value) { return doclk(reg2, field, 
 // Returns what the commit returns.
 int syscon_exit(void)
 {
-    int rc = writeclkset1(dummy == 0);
-    if (dummy && c1set && clkset1 != oldclkset1)
+    int rc = writeclk(reg1, dummy == 0);
+    if (dummy && st1.set && st1.work != st1.baseline)
         unwritten = 1;
     return rc;
 }
 
 int clkset2unwritten(uint32_t *holds, uint32_t *edits)
 {
-    if (!c2set || clkset2 == oldclkset2)
+    if (!st2.set || st2.work == st2.baseline)
         return 0;
-    *holds = oldclkset2;
-    *edits = clkset2;
+    *holds = st2.baseline;
+    *edits = st2.work;
     return 1;
 }
 
 // Both editors as at program start: nothing read, nothing edited.
 void clkset_reset(void)
 {
-    clkset1 = oldclkset1 = 0;
-    c1set = 0;
+    st1 = clkstate{};
+    st2 = clkstate{};
     c1x2ipd = c1x2fbd = c1x1fbd = c1ps = fclkd = hclkd = pclkd = nbyp1 = smcrom = 0;
     c1fo = hclk = 0;
-    clkset2 = oldclkset2 = 0;
-    c2set = 0;
     c2x2ipd = c2x2fbd = c2x1fbd = c2ps = nbyp2 = pll2en = usbdiv = 0;
     c2fo = 0;
-    st1.known = st2.known = false;
-    st1.held = st2.held = 0;
     qv_dropstores = 0;
-    st1.asked = st2.asked = 0;
-    st1.decoded = st2.decoded = false;
-    st1.decodedval = st2.decodedval = 0;
 }

@@ -19,28 +19,33 @@ int douart(const char *value);
 int dodma(const char *value);
 int dochipid(const char *value);
 
-// clkset1: PLL1, Fclk, Hclk, Pclk.
-extern uint32_t clkset1, oldclkset1;
-extern int c1set;
-extern int c1x2ipd, c1x2fbd, c1x1fbd, c1ps, fclkd, hclkd, pclkd, nbyp1, smcrom;
-extern int c1fo, hclk;
-extern const int hdiv[8];
+// The clock register editors.  The working values the items edit, the
+// values the run knows the registers to hold (read, then stored), and
+// whether the working values are valid (read, or assigned whole).
+extern uint32_t &clkset1, &oldclkset1;
+extern int &c1set;
+extern uint32_t &clkset2, &oldclkset2;
+extern int &c2set;
 int doclkset1(const char *field, const char *value);
-void initclkset1(void);
-// Commits return 0, EAGAIN when a write asked for was not made (the lock
+int doclkset2(const char *field, const char *value);
+// The end-of-run commit of clkset1 (clkset2 is written only by its commit
+// item).  Returns 0, EAGAIN when a write asked for was not made (the lock
 // of /dev/mem could not be had, or the register changed since it was
 // read), or EIO when it was made and read back other than stored.
-int writeclkset1(int write);
 int syscon_exit(void);
 
-// clkset2: PLL2 and the USB host clock.
-extern uint32_t clkset2, oldclkset2;
-extern int c2set;
-extern int c2x2ipd, c2x2fbd, c2x1fbd, c2ps, nbyp2, pll2en, usbdiv;
-extern int c2fo;
-int doclkset2(const char *field, const char *value);
-void initclkset2(void);
-int writeclkset2(int write);
+// The clocks a register value gives, in kHz: PLL1's output, the processor
+// clock and the two bus clocks; PLL2's output and the USB host clock.  A
+// bypassed PLL passes the oscillator through, a stopped PLL2 gives 0.
+struct clk1freqs {
+    int fout, fclk, hclk, pclk;
+};
+clk1freqs clkset1freqs(uint32_t value);
+struct clk2freqs {
+    int fout, usbclk;
+};
+clk2freqs clkset2freqs(uint32_t value);
+
 // 1 when the run edited clkset2 and left the edits unwritten (only
 // clkset2.write writes it): what the register holds (as last read or
 // stored) in *holds, the working value in *edits; else 0.

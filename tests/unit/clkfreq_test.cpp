@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The frequencies the clock editors leave in c1fo, hclk and c2fo: the
-// clocks the chip runs, with a bypassed PLL passing the oscillator through
-// and a stopped PLL2 giving no clock.
-#include <fcntl.h>
+// The frequencies of a clock register value: the clocks the chip runs,
+// with a bypassed PLL passing the oscillator through and a stopped PLL2
+// giving no clock; and the listing's frequency lines, which print them.
 #include <stdint.h>
-#include <unistd.h>
+
+#include <string>
 
 #include "board.h"
 #include "capture.h"
@@ -15,48 +15,74 @@ namespace {
 
 struct Clk1Case {
     uint32_t reg;
-    int fout, hclk;
+    int fout, fclk, hclk, pclk;
 };
 
 TEST(ClockFrequencies, Clkset1)
 {
     const Clk1Case cases[] = {
-        {0x03959CD7, 239622, 119811},   // reset value, PLL1 running
-        {0x03159CD7, 14746, 7373},      // the same with nbyp1 = 0
-        {0x077B3DE1, 14746, 460},       // bypassed; the PLL would give 353904
-        {0x07FB3DE1, 353904, 11059},  {0x00000000, 14746, 14746},
+        {0x03959CD7, 239622, 119811, 119811, 59905},   // reset value, PLL1 running
+        {0x03159CD7, 14746, 7373, 7373, 3686},         // the same with nbyp1 = 0
+        {0x077B3DE1, 14746, 1843, 460, 115},           // bypassed; the PLL would give 353904
+        {0x07FB3DE1, 353904, 44238, 11059, 2764},
+        {0x00000000, 14746, 14746, 14746, 14746},
+        // The reset value with each divider changed on its own: hclkdiv 4
+        // (/6), pclkdiv 3 (/8), fclkdiv 4 (/16), and the reserved fclkdiv
+        // 6, which the chip runs as /1.
+        {0x03C59CD7, 239622, 119811, 39937, 19968},
+        {0x039D9CD7, 239622, 119811, 119811, 14976},
+        {0x09959CD7, 239622, 14976, 119811, 59905},
+        {0x0D959CD7, 239622, 239622, 119811, 59905},
     };
     for (const Clk1Case &c : cases) {
-        board_reset();
-        board_poke32(CLKSET1, c.reg);
-        clkset_reset();
-        Report rep;
-        EXPECT_EQ(doclkset1("", ""), 0);
-        EXPECT_EQ(c1fo, c.fout) << std::hex << c.reg;
-        EXPECT_EQ(hclk, c.hclk) << std::hex << c.reg;
+        const clk1freqs f = clkset1freqs(c.reg);
+        EXPECT_EQ(f.fout, c.fout) << std::hex << c.reg;
+        EXPECT_EQ(f.fclk, c.fclk) << std::hex << c.reg;
+        EXPECT_EQ(f.hclk, c.hclk) << std::hex << c.reg;
+        EXPECT_EQ(f.pclk, c.pclk) << std::hex << c.reg;
     }
+}
+
+// The listing prints what the function gives, for the board's own value.
+TEST(ClockFrequencies, ListingPrintsThem)
+{
+    board_reset();
+    board_poke32(CLKSET1, 0x03C59CD7);
+    board_poke32(CLKSET2, 0x30086273);
+    clkset_reset();
+    Report rep;
+    EXPECT_EQ(doclkset1("", ""), 0);
+    EXPECT_EQ(doclkset2("", ""), 0);
+    const std::string out = rep.text();
+    EXPECT_NE(out.find("# pll1 Fout=239622KHz   Fclk=119811KHz   (processor clock)\n"
+                       "#      Hclk=39937KHz   Pclk=19968KHz\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(
+        out.find("# pll2 disabled (pll2_en=0): no USB host clock\n# pll2 Fout=0KHz   USBclk=0KHz\n"),
+        std::string::npos)
+        << out;
 }
 
 struct Clk2Case {
     uint32_t reg;
-    int fout;
+    int fout, usbclk;
 };
 
 TEST(ClockFrequencies, Clkset2)
 {
     const Clk2Case cases[] = {
-        {0x300C6273, 191698},   // nbyp2 1, pll2_en 1
-        {0x30046273, 14746},    // nbyp2 0: bypassed
-        {0x30006273, 14746},    // bypassed: the enable plays no part
-        {0x30086273, 0},        // nbyp2 1, pll2_en 0: stopped
+        {0x300C6273, 191698, 47924},   // nbyp2 1, pll2_en 1, usbdiv 3
+        {0x30046273, 14746, 3686},     // nbyp2 0: bypassed
+        {0x30006273, 14746, 3686},     // bypassed: the enable plays no part
+        {0x30086273, 0, 0},            // nbyp2 1, pll2_en 0: stopped
+        {0xF00C6273, 191698, 11981},   // usbdiv 15: the chip divides by 16
+        {0x000C6273, 191698, 191698},
     };
     for (const Clk2Case &c : cases) {
-        board_reset();
-        board_poke32(CLKSET2, c.reg);
-        clkset_reset();
-        Report rep;
-        EXPECT_EQ(doclkset2("", ""), 0);
-        EXPECT_EQ(c2fo, c.fout) << std::hex << c.reg;
+        const clk2freqs f = clkset2freqs(c.reg);
+        EXPECT_EQ(f.fout, c.fout) << std::hex << c.reg;
+        EXPECT_EQ(f.usbclk, c.usbclk) << std::hex << c.reg;
     }
 }
 
@@ -69,7 +95,8 @@ TEST(ClockFrequencies, ReservedFclkDividersRefused)
         Report rep;
         EXPECT_EQ(doclkset1("fclkdiv", v), 22) << v;
         EXPECT_EQ(clkset1, 0x03959CD7u) << v;
-        EXPECT_EQ(fclkd, 1) << v;
+        EXPECT_EQ(doclkset1("fclkdiv", ""), 0) << v;
+        EXPECT_NE(rep.text().find("# Fclk = fout/2\nclkset1.fclkdiv=1\n"), std::string::npos) << v;
     }
     board_reset();
     board_poke32(CLKSET1, 0x03959CD7);
@@ -102,11 +129,6 @@ TEST(ClockFrequencies, DivisionBySmallDivisors)
 // product.
 TEST(ClockFrequencies, PllSettings)
 {
-    board_reset();
-    int sink = open("/dev/null", O_WRONLY);
-    ASSERT_GE(sink, 0);
-    int saved = fout.fd;
-    fout.fd = sink;
     int bad = 0;
     uint32_t first = 0;
     const int fbd1s[] = {0, 1, 15, 30, 31};
@@ -116,15 +138,9 @@ TEST(ClockFrequencies, PllSettings)
                 for (int fbd1 : fbd1s) {
                     uint32_t v = (uint32_t)ipd | (uint32_t)fbd2 << 5 | (uint32_t)fbd1 << 11 |
                                  (uint32_t)ps << 16 | UINT32_C(1) << 23;   // nbyp1
-                    board_poke32(CLKSET1, v);
-                    clkset_reset();
-                    doclkset1("", "");
                     int want = 14746 * (fbd1 + 1) * (fbd2 + 1) / ((ipd + 1) << ps);
-                    if (c1fo != want && bad++ == 0)
+                    if (clkset1freqs(v).fout != want && bad++ == 0)
                         first = v;
                 }
-    flushreport();
-    fout.fd = saved;
-    close(sink);
     EXPECT_EQ(bad, 0) << "first at 0x" << std::hex << first;
 }
