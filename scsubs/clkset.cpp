@@ -89,6 +89,11 @@ struct clkfield {
     rtext tail;       // and after it (both empty for PLAIN)
     rtext item;       // the report line, a command item, before the value
     shown arg;
+    // For a value above max, which a register may hold but no item may
+    // set: what the chip does with it, closing the comment line that its
+    // field line then follows as a comment itself, so that a report of any
+    // board replays (the field stays as the target board holds it).
+    rtext over;
 };
 
 // Each line's head is held whole, register and field name together
@@ -102,32 +107,35 @@ enum { FCLKDIV = PS + 1, HCLKDIV, PCLKDIV, NBYP1, SMCROM, C1FIELDS };
 enum { NBYP2 = PS + 1, PLL2EN, USBDIV, C2FIELDS };
 
 constexpr clkfield c1fields[C1FIELDS] = {
-    {"pll1_x2ipd", &c1x2ipd, 0, 5, 31, {}, {}, "clkset1.pll1_x2ipd=", PLAIN},
-    {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, {}, {}, "clkset1.pll1_x2fdb2=", PLAIN},
-    {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, {}, {}, "clkset1.pll1_x1fdb1=", PLAIN},
-    {"pll1_ps", &c1ps, 16, 2, 3, {}, {}, "clkset1.pll1_ps=", PLAIN},
+    {"pll1_x2ipd", &c1x2ipd, 0, 5, 31, {}, {}, "clkset1.pll1_x2ipd=", PLAIN, {}},
+    {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, {}, {}, "clkset1.pll1_x2fdb2=", PLAIN, {}},
+    {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, {}, {}, "clkset1.pll1_x1fdb1=", PLAIN, {}},
+    {"pll1_ps", &c1ps, 16, 2, 3, {}, {}, "clkset1.pll1_ps=", PLAIN, {}},
     // Fclk divides by 1, 2, 4, 8 or 16.  Codes 5..7 are reserved, and the
     // chip divides by 1 for them (the divider table of the Linux EP93xx
     // clock code is {1, 2, 4, 8, 16, 1, 1, 1}): a command setting one is
     // refused, a register holding one is listed with its field line as a
     // comment, so that its report replays.
-    {"fclkdiv", &fclkd, 25, 3, 4, "# Fclk = fout/", "\n", "clkset1.fclkdiv=", POW2RSV},
-    {"hclkdiv", &hclkd, 20, 3, 7, "# Hclk = fout/", "\n", "clkset1.hclkdiv=", HDIV},
-    {"pclkdiv", &pclkd, 18, 2, 3, "# Pclk = Hclk/", "\n", "clkset1.pclkdiv=", POW2},
-    {"nbyp1", &nbyp1, 23, 1, 1, {}, {}, "clkset1.nbyp1=", PLAIN},
-    {"smcrom", &smcrom, 24, 1, 1, {}, {}, "clkset1.smcrom=", PLAIN},
+    {"fclkdiv", &fclkd, 25, 3, 4, "# Fclk = fout/", "\n", "clkset1.fclkdiv=", POW2RSV,
+     " is reserved: the chip divides by 1)\n# "},
+    {"hclkdiv", &hclkd, 20, 3, 7, "# Hclk = fout/", "\n", "clkset1.hclkdiv=", HDIV, {}},
+    {"pclkdiv", &pclkd, 18, 2, 3, "# Pclk = Hclk/", "\n", "clkset1.pclkdiv=", POW2, {}},
+    {"nbyp1", &nbyp1, 23, 1, 1, {}, {}, "clkset1.nbyp1=", PLAIN, {}},
+    {"smcrom", &smcrom, 24, 1, 1, {}, {}, "clkset1.smcrom=", PLAIN, {}},
 };
 
 // usbdiv is four bits wide, but 15 is not a divider the USB host may be
-// set to: a register holding it is shown, a command setting it refused.
+// set to: a command setting it is refused, a register holding it (the chip
+// then divides by 16) is listed with its field line as a comment.
 constexpr clkfield c2fields[C2FIELDS] = {
-    {"pll2_x2ipd", &c2x2ipd, 0, 5, 31, {}, {}, "clkset2.pll2_x2ipd=", PLAIN},
-    {"pll2_x2fdb2", &c2x2fbd, 5, 6, 63, {}, {}, "clkset2.pll2_x2fdb2=", PLAIN},
-    {"pll2_x1fdb1", &c2x1fbd, 11, 5, 31, {}, {}, "clkset2.pll2_x1fdb1=", PLAIN},
-    {"pll2_ps", &c2ps, 16, 2, 3, {}, {}, "clkset2.pll2_ps=", PLAIN},
-    {"nbyp2", &nbyp2, 19, 1, 1, {}, {}, "clkset2.nbyp2=", PLAIN},
-    {"pll2_en", &pll2en, 18, 1, 1, {}, {}, "clkset2.pll2_en=", PLAIN},
-    {"usbdiv", &usbdiv, 28, 4, 14, "# USBCLK = Fout/", " Hz\n", "clkset2.usbdiv=", PLUS1},
+    {"pll2_x2ipd", &c2x2ipd, 0, 5, 31, {}, {}, "clkset2.pll2_x2ipd=", PLAIN, {}},
+    {"pll2_x2fdb2", &c2x2fbd, 5, 6, 63, {}, {}, "clkset2.pll2_x2fdb2=", PLAIN, {}},
+    {"pll2_x1fdb1", &c2x1fbd, 11, 5, 31, {}, {}, "clkset2.pll2_x1fdb1=", PLAIN, {}},
+    {"pll2_ps", &c2ps, 16, 2, 3, {}, {}, "clkset2.pll2_ps=", PLAIN, {}},
+    {"nbyp2", &nbyp2, 19, 1, 1, {}, {}, "clkset2.nbyp2=", PLAIN, {}},
+    {"pll2_en", &pll2en, 18, 1, 1, {}, {}, "clkset2.pll2_en=", PLAIN, {}},
+    {"usbdiv", &usbdiv, 28, 4, 14, "# USBCLK = Fout/", " Hz\n", "clkset2.usbdiv=", PLUS1,
+     ": the chip divides by 16; an item may set 0 to 14)\n# "},
 };
 
 // The row names above, held against the tables when compiled.
@@ -428,30 +436,42 @@ int writeclk(const clkreg &r, int write)
 void printfield(rline &out, const clkfield &f, int v)
 {
     *f.var = v;
-    if (f.arg == POW2RSV && v > f.max) {
-        // The code stays in the listing, but as a comment: a replay could
-        // not set it.
-        out.text(f.note).text("1 (").text(f.name).text("=").dec(v).text(
-            " is reserved: the chip divides by 1)\n# ");
-    } else if (f.arg != PLAIN) {
-        int d = f.arg == POW2 || f.arg == POW2RSV ? 1 << v : f.arg == HDIV ? hdiv[v] : v + 1;
-        out.text(f.note).dec(d).text(f.tail);
+    if (f.arg != PLAIN) {
+        // The divider the chip runs: a reserved Fclk code runs as 1.
+        int d = f.arg == POW2RSV && v > f.max       ? 1
+                : f.arg == POW2 || f.arg == POW2RSV ? 1 << v
+                : f.arg == HDIV                     ? hdiv[v]
+                                                    : v + 1;
+        out.text(f.note).dec(d);
+        if (v > f.max)
+            // The value stays in the listing, but as a comment: a replay
+            // could not set it.
+            out.text(" (").text(f.name).text("=").dec(v).text(f.over);
+        else
+            out.text(f.tail);
     }
     out.text(f.item).dec(v).text("\n");
 }
 
-// The item register=value: the working value, assigned whole.  Valid
-// without a read: no load line, and the value read, if any, stays the base
-// of "unchanged".
+// The item register=value: the working value, assigned whole.  It needs
+// no load line, but the first use of the register still reads it as the
+// base of "unchanged", so that a value the board already holds is no
+// change (no store, no lock) and any other one is, 0 included.  The read
+// serves the compare only: the store stays a plain one, as the run has
+// edited nothing of what it read.
 int setwhole(const clkreg &r, const char *value)
 {
     int whole;
     int rc = getint(value, &whole);
     if (rc != 0)
         return rc;
-    r.st->work = (uint32_t)whole;
-    r.st->set = 1;
-    r.st->asked = (1u << r.nfields) - 1u;
+    clkstate &st = *r.st;
+    if (!st.set) {
+        st.baseline = r.get();
+        st.set = 1;
+    }
+    st.work = (uint32_t)whole;
+    st.asked = (1u << r.nfields) - 1u;
     return 0;
 }
 

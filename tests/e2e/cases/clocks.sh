@@ -43,9 +43,17 @@ t c1-ps2-write-off      '-w clkset1.pll1_ps=2 write=off' "${C1LOAD}clkset1.pll1_
 # A failed run commits nothing, whatever the write mode.
 t c1-failed-run         '-w clkset1.pll1_ps=2 xyz' "${C1LOAD}clkset1.pll1_ps=2"$'\n' \
     $'[murv] Function not implemented : xyz\n[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write\n' 38
-# The whole value without a read: compared against 0, so always "new".
+# The whole value: no load line, but compared with what the board holds.
+# Another value is new (0 too, stored plainly: PLL1 bypassed), the board's
+# own is unchanged: no store, no lock, no dry-run note.
+F1ZERO="${BYP1}$(c1freq 14746 14746 14746 14746)"$'\n'
 t c1-whole              'clkset1=0x03969cd7' "$(c1fields 23 38 19 2 1 2 1 2 1 2 1 1)"$'\n'"${NEW1PS2}${NOT}${F1PS2}${NEW1PS2}${NOT}${F1PS2}" "$NOTE_DRY" 0
-t c1-zero-w             '-w clkset1=0' "$(c1fields 0 0 0 0 0 1 0 1 0 1 0 0)"$'\n'"#"$'\n'"# clkset1=0x00000000 and is unchanged"$'\n'"${BYP1}$(c1freq 14746 14746 14746 14746)"$'\n#\n# clkset1=0x00000000 and is unchanged\n'"${BYP1}$(c1freq 14746 14746 14746 14746)"$'\n' '' 0
+t c1-zero-w             '-w clkset1=0' "$(c1fields 0 0 0 0 0 1 0 1 0 1 0 0)"$'\n#\n# new clkset1=0x00000000\n'"${NOT}${F1ZERO}"$'#\n# new clkset1=0x00000000\n'"${DONE}${F1ZERO}" '' 0 \
+    peek='clkset1=0x00000000'
+t c1-zero-write         'clkset1=0 clkset1.write' "$(c1fields 0 0 0 0 0 1 0 1 0 1 0 0)"$'\n#\n# new clkset1=0x00000000\n'"${NOT}${F1ZERO}"$'#\n# new clkset1=0x00000000\n'"${DONE}${F1ZERO}"$'#\n# clkset1=0x00000000 and is unchanged\n'"${F1ZERO}" '' 0 \
+    peek='clkset1=0x00000000'
+t c1-whole-same         '-w clkset1=0x03959cd7' "${C1FIELDS}${C1UNCH}${C1UNCH}" '' 0
+t c1-whole-same-dry     'clkset1=0x03959cd7 clkset1.write' "${C1FIELDS}${C1UNCH}${C1UNCH}${C1UNCH}" '' 0
 t c1-whole-bad          'clkset1=zz' '' $'"zz" number expected\n[murv] Invalid argument : clkset1=zz\n' 22
 # clkset1.write writes at once, even in a dry run; the end-of-run commit
 # then compares with what it stored: unchanged, no second store.
@@ -152,9 +160,16 @@ t c2-not-a-number       'clkset2.usbdiv=1.5' "$C2LOAD" $'"1.5" number expected\n
 t c1-reject-then-script "-w -i s clkset1.pll1_ps=4" "${C1LOAD}USB=on"$'\n' \
     $'[murv] Invalid argument : clkset1.pll1_ps=4\n'"$PS03" 22 mk:s=$'usb\n'
 
+# usbdiv 15, which no item may set, is listed as a comment.
+U15=$'# USBCLK = Fout/16 (usbdiv=15: the chip divides by 16; an item may set 0 to 14)\n# clkset2.usbdiv=15\n'
 c2fields() {   # x2ipd x2fdb2 x1fdb1 ps nbyp2 pll2_en usbdiv
     printf 'clkset2.pll2_x2ipd=%s\nclkset2.pll2_x2fdb2=%s\nclkset2.pll2_x1fdb1=%s\nclkset2.pll2_ps=%s\n' "$1" "$2" "$3" "$4"
-    printf 'clkset2.nbyp2=%s\nclkset2.pll2_en=%s\n# USBCLK = Fout/%s Hz\nclkset2.usbdiv=%s\n' "$5" "$6" "$(($7 + 1))" "$7"
+    printf 'clkset2.nbyp2=%s\nclkset2.pll2_en=%s\n' "$5" "$6"
+    if (($7 == 15)); then
+        printf '%s' "$U15"
+    else
+        printf '# USBCLK = Fout/%s Hz\nclkset2.usbdiv=%s\n' "$(($7 + 1))" "$7"
+    fi
 }
 C2UNCH=$'#\n# clkset2=0x300c6273 and is unchanged\n# pll2 Fout=191698KHz   USBclk=47924KHz\n'
 NEW2U7=$'#\n# new clkset2=0x700c6273\n'
@@ -184,7 +199,7 @@ t c2-disabled-whole     'clkset2=0x70086273 clkset2.write' "${C2LOAD}$(c2fields 
     peek='clkset2=0x70086273'
 t c2-disabled-out       'clkset2.pll2_en=1 clkset2.write' $'\n# clkset2=0x30086273\nclkset2.pll2_en=1\n#\n# new clkset2=0x300c6273\n'"${DONE}# pll2 Fout=191698KHz   USBclk=47924KHz"$'\n' '' 0 \
     poke='clkset2=0x30086273' peek='clkset2=0x300c6273'
-t c2-shows-15           'clkset2.usbdiv' $'\n# clkset2=0xf00c6273\n# USBCLK = Fout/16 Hz\nclkset2.usbdiv=15\n' '' 0 \
+t c2-shows-15           'clkset2.usbdiv' $'\n# clkset2=0xf00c6273\n'"$U15" '' 0 \
     poke='clkset2=0xf00c6273'
 # The whole value: loaded first, so the hardware value stays the base.
 t c2-whole              '-w clkset2=0x700c6273' "${C2LOAD}$(c2fields 19 19 12 0 1 1 7)"$'\n'"${NEW2U7}${NOT}${F2U7}" "$(c2note 300c6273 700c6273)"$'\n' 0

@@ -64,8 +64,11 @@ t sl-lock-c2write       'clkset2.usbdiv=7 clkset2.write' \
     "$(AGAIN clkset2.write)"$'\n'"$HINT"$'# clkset2 not written: it holds 0x300c6273, the edits make 0x700c6273; clkset2.write writes it\n' 11 \
     sim='--hold-lock'
 
-# A whole value assigned without a read is not computed from the register:
-# it is stored whatever the register held, as before.
+# A whole value is not computed from the register: the register is read
+# only to compare, and a value it does not hold is stored plainly, whatever
+# it held.  One it holds stores nothing and takes no lock.
+C1RESET=$'clkset1.pll1_x2ipd=23\nclkset1.pll1_x2fdb2=38\nclkset1.pll1_x1fdb1=19\nclkset1.pll1_ps=1\n# Fclk = fout/2\nclkset1.fclkdiv=1\n# Hclk = fout/2\nclkset1.hclkdiv=1\n# Pclk = Hclk/2\nclkset1.pclkdiv=1\nclkset1.nbyp1=1\nclkset1.smcrom=1\n'
+t sl-lock-same-whole    '-w clkset1=0x03959cd7' "${C1RESET}${SL_UNCH1}${SL_UNCH1}" '' 0 sim='--hold-lock'
 t sl-whole-stored       '-w clkset1=0x03969cd7' \
     $'clkset1.pll1_x2ipd=23\nclkset1.pll1_x2fdb2=38\nclkset1.pll1_x1fdb1=19\nclkset1.pll1_ps=2\n# Fclk = fout/2\nclkset1.fclkdiv=1\n# Hclk = fout/2\nclkset1.hclkdiv=1\n# Pclk = Hclk/2\nclkset1.pclkdiv=1\nclkset1.nbyp1=1\nclkset1.smcrom=1\n#\n# new clkset1=0x03969cd7\n'"${SL_NOT}${SL_F1PS2}"$'#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n'"${SL_F1PS2}" \
     '' 0 poke='clkset1=0x05959cd7' peek='clkset1=0x03969cd7'
