@@ -13,6 +13,25 @@
 
 namespace {
 
+// Another open file description of the board image, as another program's
+// open of the device is: the device's lock is between descriptions.
+int otherdescription()
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", board_fd());
+    return open(path, O_RDONLY);
+}
+
+// Whether another program would take the device's lock at once.
+bool lockfree()
+{
+    int other = otherdescription();
+    bool taken = other != -1 && flock(other, LOCK_EX | LOCK_NB) == 0;
+    if (other != -1)
+        close(other);
+    return taken;
+}
+
 struct ByteBitCase {
     uint8_t before;
     unsigned bit;
@@ -134,6 +153,9 @@ TEST(IoSyscon, WholeRegisters)
 }
 
 // A store computed from an earlier read goes in only over that value.
+// Stored or refused, it lets go of the lock: a long-lived caller (a library
+// user, a terminal session) that kept it after a refusal would block every
+// other writer.
 TEST(IoSyscon, CompareAndStore)
 {
     board_reset();
@@ -143,15 +165,19 @@ TEST(IoSyscon, CompareAndStore)
     EXPECT_EQ(qv_lockerr, 0);
     EXPECT_EQ(now, 0x03969CD7u);
     EXPECT_EQ(board_peek32(CLKSET1), 0x03969CD7u);
+    EXPECT_TRUE(lockfree()) << "after a refused clkset1 store";
     EXPECT_EQ(syscon_cmpset_clkset1(0x03969CD7, 0x05969CD7, &now), 0);
     EXPECT_EQ(now, 0x05969CD7u);   // read back after the store
     EXPECT_EQ(board_peek32(CLKSET1), 0x05969CD7u);
+    EXPECT_TRUE(lockfree()) << "after a clkset1 store";
     board_poke32(CLKSET2, 0x300D6273);
     EXPECT_EQ(syscon_cmpset_clkset2(0x300C6273, 0x700C6273, &now), -1);
     EXPECT_EQ(now, 0x300D6273u);
     EXPECT_EQ(board_peek32(CLKSET2), 0x300D6273u);
+    EXPECT_TRUE(lockfree()) << "after a refused clkset2 store";
     EXPECT_EQ(syscon_cmpset_clkset2(0x300D6273, 0x700D6273, &now), 0);
     EXPECT_EQ(board_peek32(CLKSET2), 0x700D6273u);
+    EXPECT_TRUE(lockfree()) << "after a clkset2 store";
 }
 
 // A register that ignores stores (nothing answers at its address): every
@@ -186,9 +212,7 @@ TEST(IoSyscon, StoreThatDoesNotTakeReadsBack)
 TEST(IoLock, HeldLockFailsTheWriter)
 {
     board_reset();
-    char path[64];
-    snprintf(path, sizeof path, "/proc/self/fd/%d", board_fd());
-    int other = open(path, O_RDONLY);   // a second holder, as another program is
+    int other = otherdescription();   // a second holder, as another program is
     ASSERT_NE(other, -1);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(setusbpwr(0), -1);

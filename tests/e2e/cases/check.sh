@@ -61,6 +61,18 @@ t ck-c2-profile         '-c -i prof' \
 t ck-both-registers     '-c clkset2.nbyp2=0 clkset1.nbyp1=0' \
     $'# clkset1.nbyp1: the board holds 1\nclkset1.nbyp1=0\n# clkset1 gives pll1 Fout=14746KHz Fclk=7373KHz Hclk=7373KHz Pclk=3686KHz\n'"${B1}"$'# clkset2.nbyp2: the board holds 1\nclkset2.nbyp2=0\n# clkset2 gives pll2 Fout=14746KHz USBclk=3686KHz\n'"${B2}"$'clkset2.write\n# 2 of 2 settings differ\n' \
     '' "$DIFFERS"
+# The divider fields, each with a value of its own on the board and in the
+# fix, so that each frequency shows which field it was divided by: fclkdiv
+# 3 (/8), hclkdiv 4 (/6), pclkdiv 2 (/4) on the board; hclkdiv 2 (/4) and
+# pclkdiv 3 (/8) asked, fclkdiv the board's.
+t ck-c1-dividers        '-c clkset1.hclkdiv=2 clkset1.pclkdiv=3' \
+    $'# clkset1.hclkdiv: the board holds 4\nclkset1.hclkdiv=2\n# clkset1.pclkdiv: the board holds 2\nclkset1.pclkdiv=3\n# clkset1 gives pll1 Fout=239622KHz Fclk=29952KHz Hclk=59905KHz Pclk=7488KHz\n#   (the board: pll1 Fout=239622KHz Fclk=29952KHz Hclk=39937KHz Pclk=9984KHz)\n# 2 of 2 settings differ\n' \
+    '' "$DIFFERS" poke='clkset1=0x07c99cd7'
+# All three asked of the fresh board (each 1 there): fclkdiv 4 (/16),
+# hclkdiv 3 (/5), pclkdiv 0 (/1).
+t ck-c1-all-dividers    '-c clkset1.pclkdiv=0 clkset1.fclkdiv=4 clkset1.hclkdiv=3' \
+    $'# clkset1.fclkdiv: the board holds 1\nclkset1.fclkdiv=4\n# clkset1.hclkdiv: the board holds 1\nclkset1.hclkdiv=3\n# clkset1.pclkdiv: the board holds 1\nclkset1.pclkdiv=0\n# clkset1 gives pll1 Fout=239622KHz Fclk=14976KHz Hclk=47924KHz Pclk=47924KHz\n'"${B1}"$'# 3 of 3 settings differ\n' \
+    '' "$DIFFERS"
 # A whole value asks for every field; bits no field decodes are not
 # compared (clkset1 28..31, clkset2 20..27).
 t ck-whole-fields       '-c clkset1=0x03969cd7' \
