@@ -68,6 +68,15 @@ unsigned which(const powerswitch &sw)
     return i;
 }
 
+// The Ethernet PHY power line is driven only while port H's direction
+// register makes line 2 an output.  The board's set-up (the boot loader or
+// the kernel) decides that, and murv never changes a direction: a switch
+// on an input line is a difference that no store can fix.
+constexpr rtext undrivenwhy =
+    "port H line 2 (Ethernet PHY power) is an input: the board's set-up does not drive it";
+
+MURV_COLD bool undriven(const powerswitch &sw) { return &sw == &ether && getbiobit(porth_ddr, 2) == 0; }
+
 // The state a switch reports must be 0 or 1; anything else is not this board.
 MURV_COLD int inconsistent(const powerswitch &sw)
 {
@@ -105,9 +114,13 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
             state = want;
         } else if (sw.set(want) < 0) {
             // Refused by the board, or the lock of /dev/mem was held by
-            // another program all through the writer's wait.
+            // another program all through the writer's wait: nothing was
+            // stored, and the line shows what the switch holds, so that a
+            // report saved from this run never claims the state asked for.
             rc = qv_lockerr == EAGAIN ? EAGAIN : EIO;
-            state = want;
+            if (rc == EIO && undriven(sw))
+                hint(undrivenwhy, {});
+            state = sw.get();
         } else {
             // Read back: a store the hardware did not take fails the item,
             // and the line shows what the switch holds.
@@ -205,11 +218,17 @@ MURV_COLD int checkswitches(rline &out, int *asked, int *differ)
         if (state == want)
             continue;
         ++*differ;
-        out.text("# ")
-            .text(sw.word)
-            .text(state ? ": the board holds on\n" : ": the board holds off\n")
-            .text(sw.word)
-            .text(want ? "=on\n" : "=off\n");
+        out.text("# ").text(sw.word).text(state ? ": the board holds on\n" : ": the board holds off\n");
+        // A difference no store can fix is told in a comment, not as an
+        // item that would fail the fix and so end it before the rest.
+        if (undriven(sw))
+            out.text("# ")
+                .text(sw.word)
+                .text(want ? "=on cannot be set: " : "=off cannot be set: ")
+                .text(undrivenwhy)
+                .ch('\n');
+        else
+            out.text(sw.word).text(want ? "=on\n" : "=off\n");
     }
     return 0;
 }

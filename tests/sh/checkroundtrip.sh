@@ -10,6 +10,10 @@
 # commit item added, and whole register values (reserved fclkdiv codes and
 # usbdiv 15 among them, which only a whole value may set).  The states come
 # from a fixed seed, so a failure repeats.
+#
+# On a board whose Ethernet line is an input no store can set it: the fix
+# says so in a comment, still runs with status 0 and fixes the rest, and the
+# second check finds that one difference only.
 #   checkroundtrip.sh BUILD-DIR MURV [EMULATOR...]
 set -u
 # shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
@@ -20,24 +24,35 @@ sb=("$here/tools/simboard" --murv "$murv")
 fail=0
 pass=0
 differed=0
+undriven=0
+# r32 VAR: a random 32-bit value into VAR.  Set in this shell, never
+# printed into a command substitution: a subshell reseeds RANDOM, and the
+# rounds would no longer repeat.
 RANDOM=31
-r32() { printf '0x%04x%04x' $((RANDOM * 2 & 0xffff ^ RANDOM)) $((RANDOM * 2 & 0xffff ^ RANDOM)); }
+r32() { printf -v "$1" '0x%04x%04x' $((RANDOM * 2 & 0xffff ^ RANDOM)) $((RANDOM * 2 & 0xffff ^ RANDOM)); }
 
-# random_board IMG [usbdiv-mask]: every switch, DMA bit, Ethernet line and
-# clock bit at random.
+# random_board IMG [usbdiv-mask [port-H-direction [port-H-data]]]: every
+# switch, DMA bit, Ethernet line and clock bit at random, the line an input
+# on one board in four.  Sets ether (the line: on, off) and input (1: the
+# line an input).
 random_board() {
-    local c2 porth=$((RANDOM & 1 ? 0x04 : 0x00))
-    c2=$(($(r32) & ${2:-0xffffffff}))
-    "${sb[@]}" --image "$1" --reset --poke pwrcnt="$(r32)" --poke clkset1="$(r32)" \
-        --poke clkset2="$(printf '0x%08x' "$c2")" --poke8 0x80840040="$porth" || exit 1
+    local pw='' c1='' c2='' porth=$((RANDOM & 1 ? 0x04 : 0x00)) ddr=$((RANDOM & 3 ? 0x04 : 0x00))
+    ddr=${3:-$ddr} porth=${4:-$porth}
+    r32 pw; r32 c1; r32 c2
+    c2=$((c2 & ${2:-0xffffffff}))
+    ether=$((porth ? 1 : 0)) input=$((ddr & 4 ? 0 : 1))
+    ether=${ether/1/on} ether=${ether/0/off}
+    "${sb[@]}" --image "$1" --reset --poke pwrcnt="$pw" --poke clkset1="$c1" \
+        --poke clkset2="$(printf '0x%08x' "$c2")" --poke8 0x80840040="$porth" --poke8 0x80840044="$ddr" || exit 1
 }
 
 pages() { "${sb[@]}" --image "$1" --dump 0x80840000 --dump 0x80930000; }
 
-# round NAME PROFILE: one round trip on a random board
+# round NAME PROFILE [port-H-direction [port-H-data]]: one round trip on a
+# random board
 round() {
-    local name=$1 prof=$2 img=$tmp/b.img rc
-    random_board "$img"
+    local name=$1 prof=$2 img=$tmp/b.img rc left=''
+    random_board "$img" 0xffffffff "${3:-}" "${4:-}"
     pages "$img" >"$tmp/before"
     "${sb[@]}" --image "$img" -- -c -i "$prof" >"$tmp/fix" 2>"$tmp/err"
     rc=$?
@@ -61,9 +76,21 @@ round() {
     if [ $rc != 0 ] || [ -s "$tmp/err" ]; then
         echo "FAIL: $name: the fix exited $rc:"; cat "$tmp/err"; cat "$tmp/fix"; fail=1; return
     fi
+    # The one difference a fix cannot make: the profile's Ethernet state,
+    # other than the board's, on an input line.
+    local other=on
+    [ "$ether" = on ] && other=off
+    if [ "$input" = 1 ] && grep -qix "ethernet=$other" "$prof"; then
+        left="# ethernet: the board holds $ether"$'\n'"# ethernet=$other cannot be set: port H line 2 (Ethernet PHY power) is an input: the board's set-up does not drive it"$'\n'
+        grep -qxF "${left%%$'\n'*}" "$tmp/fix" || { echo "FAIL: $name: the fix does not show the Ethernet line"; fail=1; return; }
+        undriven=$((undriven + 1))
+    fi
     "${sb[@]}" --image "$img" -- -c -i "$prof" >"$tmp/again" 2>"$tmp/err"
     rc=$?
-    if [ $rc != 0 ] || [ "$(cat "$tmp/again")" != "# the board matches" ]; then
+    if [ -n "$left" ] && [ $rc = 200 ] && [[ $(cat "$tmp/again") =~ ^"$left"\#\ 1\ of\ [1-9][0-9]*\ settings\ differ$ ]]; then
+        pass=$((pass + 1)); return
+    fi
+    if [ -n "$left" ] || [ $rc != 0 ] || [ "$(cat "$tmp/again")" != "# the board matches" ]; then
         echo "FAIL: $name: after the fix the check exited $rc:"; cat "$tmp/again" "$tmp/err"
         echo "  the fix was:"; sed 's/^/    /' "$tmp/fix"; fail=1; return
     fi
@@ -79,15 +106,27 @@ for i in 1 2 3 4 5 6; do
     echo clkset2.write >>"$tmp/report$i"
     round "saved report $i" "$tmp/report$i"
 
-    printf 'clkset1=%s\nclkset2=%s\nclkset2.write\n' "$(r32)" "$(r32)" >"$tmp/whole$i"
+    w1='' w2=''
+    r32 w1; r32 w2
+    printf 'clkset1=%s\nclkset2=%s\nclkset2.write\n' "$w1" "$w2" >"$tmp/whole$i"
     round "whole values $i" "$tmp/whole$i"
 done
 # A profile that asks for a part only: the rest of the board is no concern.
 printf 'usb=off\nclkset1.fclkdiv=3\nclkset2.usbdiv=9\n' >"$tmp/part"
 for i in 1 2; do round "part $i" "$tmp/part"; done
+# The Ethernet line an input on boards that differ from the profile in it
+# and in more: the fix still fixes the rest.
+for e in on off; do
+    data=0x04
+    [ $e = on ] && data=0x00
+    printf 'ethernet=%s\nusb=off\nirda=on\nclkset1.pll1_ps=3\nclkset2.usbdiv=9\nclkset2.write\n' $e >"$tmp/ether$e"
+    round "Ethernet line an input, ethernet=$e" "$tmp/ether$e" 0x00 $data
+done
 
 # Random boards differ from the profiles; a check that never saw one would
-# prove nothing.
-[ $differed = 14 ] || { echo "FAIL: only $differed of 14 boards differed from their profile"; fail=1; }
-echo "$pass passed, $((14 - pass)) failed"
+# prove nothing.  Nor would one that never met the Ethernet line as an input
+# where the profile asks the line to change.
+[ $differed = 16 ] || { echo "FAIL: only $differed of 16 boards differed from their profile"; fail=1; }
+[ $undriven -ge 2 ] || { echo "FAIL: only $undriven boards had an Ethernet line that no fix can set"; fail=1; }
+echo "$pass passed, $((16 - pass)) failed"
 exit $fail

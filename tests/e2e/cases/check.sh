@@ -40,6 +40,12 @@ t ck-usb-differs        '-c usb=off' $'# usb: the board holds on\nusb=off\n# 1 o
 t ck-ether-word         '-c ETHER=OFF irda=on' \
     $'# ethernet: the board holds on\nethernet=off\n# irda: the board holds off\nirda=on\n# 2 of 2 settings differ\n' \
     '' "$DIFFERS"
+# The Ethernet line set as an input by the board's set-up: no store can
+# fix it, so the fix tells it in a comment (still a difference) and sets
+# the rest, and runs with status 0 (tests/sh/checkroundtrip.sh).
+t ck-ether-input        '-c ethernet=on usb=off' \
+    $'# ethernet: the board holds off\n# ethernet=on cannot be set: port H line 2 (Ethernet PHY power) is an input: the board\'s set-up does not drive it\n# usb: the board holds on\nusb=off\n# 2 of 2 settings differ\n' \
+    '' "$DIFFERS" poke8='0x80840040=0x00 0x80840044=0xfb'
 # The last item for a switch is the one compared.
 t ck-last-wins          '-c usb=off usb=on' "$MATCH" '' 0
 t ck-profile-usb        '-c -i prof' $'# usb: the board holds off\nusb=on\n# 1 of 20 settings differ\n' '' "$DIFFERS" \

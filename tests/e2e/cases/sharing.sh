@@ -39,12 +39,13 @@ t sl-full-status        '-o /dev/full' '' "$(NOSPC /dev/full)"$'\n' 28
 
 # The lock of /dev/mem held by another program all through the run: each
 # writer gives up after its bounded wait, with one hint, and writes
-# nothing; reads take no lock.
+# nothing, and its line shows what the board still holds; reads take no
+# lock.
 t sl-lock-read          'usb irda ethernet clkset1.pll1_ps' $'USB=on\nIRDA=off\nethernet=on\n'"${SL_LOAD1}clkset1.pll1_ps=1"$'\n'"$SL_UNCH1" \
     '' 0 sim='--hold-lock'
-t sl-lock-switch        '-w usb=off irda=on' $'USB=off\n' "$(AGAIN usb=off)"$'\n'"$HINT" 11 sim='--hold-lock'
-t sl-lock-ether         '-w ethernet=off' $'ethernet=off\n' "$(AGAIN ethernet=off)"$'\n'"$HINT" 11 sim='--hold-lock'
-t sl-lock-script        '-w -i s' $'USB=off\n' "$(AGAIN usb=off)"$'\n'"$HINT$(AGAIN usb=off usb=off)"$'\n' 11 \
+t sl-lock-switch        '-w usb=off irda=on' $'USB=on\n' "$(AGAIN usb=off)"$'\n'"$HINT" 11 sim='--hold-lock'
+t sl-lock-ether         '-w ethernet=off' $'ethernet=on\n' "$(AGAIN ethernet=off)"$'\n'"$HINT" 11 sim='--hold-lock'
+t sl-lock-script        '-w -i s' $'USB=on\n' "$(AGAIN usb=off)"$'\n'"$HINT$(AGAIN usb=off usb=off)"$'\n' 11 \
     sim='--hold-lock' mk:s=$'usb=off\nirda=on\n'
 # Asking for what the hardware holds stores nothing and takes no lock: it
 # succeeds at once while the lock is held, and so does a saved report

@@ -31,9 +31,15 @@ t sw-w-ether-on-bit7     '-w ethernet=on' $'ethernet=on\n' '' 0 \
     poke8='0x80840040=0xfb 0x80840044=0x84' peek8='0x80840040=0xff'
 t sw-ether-high-byte     'ethernet'       $'ethernet=off\n' '' 0 poke8='0x80840040=0xfb 0x80840044=0x84'
 
-# The PHY line must be an output before it can be driven.
-t sw-w-ether-input       '-w ethernet=on' $'ethernet=on\n' \
-    $'[murv] Input/output error : ethernet=on\n' 5 poke8='0x80840040=0x00 0x80840044=0xfb'
+# The PHY line must be an output before it can be driven: the store is
+# refused, the line shows what the board holds, and a hint says why (in a
+# script once, after the first of the item's error lines).
+UNDRIVEN=$'[murv] port H line 2 (Ethernet PHY power) is an input: the board\'s set-up does not drive it\n'
+t sw-w-ether-input       '-w ethernet=on' $'ethernet=off\n' \
+    $'[murv] Input/output error : ethernet=on\n'"$UNDRIVEN" 5 poke8='0x80840040=0x00 0x80840044=0xfb'
+t sw-w-ether-input-off   '-w -i s' $'ethernet=on\n' \
+    $'[murv] Input/output error : ethernet=off\n'"$UNDRIVEN"$'[murv] Input/output error : ethernet=off\n[murv] Input/output error : ethernet=off usb=off\n' 5 \
+    poke8='0x80840040=0x04 0x80840044=0x00' mk:s=$'ethernet=off usb=off\n'
 
 # A value that is no on/off word changes nothing; the line shows the
 # hardware, and one hint line follows the error line.  It names the switch
