@@ -98,10 +98,9 @@ round() {
 }
 
 for i in 1 2 3 4 5 6; do
-    # A saved report is a valid profile when no command would refuse one
-    # of its lines: usbdiv 15 is shown but not accepted, so board A keeps
-    # usbdiv below 15.
-    random_board "$tmp/a.img" 0xefffffff
+    # A saved report of any board is a valid profile: a value no item may
+    # set (usbdiv 15, a reserved fclkdiv code) is saved as a comment.
+    random_board "$tmp/a.img" 0xffffffff
     "${sb[@]}" --image "$tmp/a.img" -- -o "$tmp/report$i" 2>"$tmp/err" || { echo "FAIL: status-all"; exit 1; }
     echo clkset2.write >>"$tmp/report$i"
     round "saved report $i" "$tmp/report$i"
