@@ -4,7 +4,8 @@
 # murv it runs on the simulated board: start with no profile, a good one, a
 # bad one, one that leaves clkset2 unwritten, and murv.skip on the kernel
 # command line; status and check; save, and a save cut off before its
-# rename (a power cut), which leaves the old profile whole.
+# rename (a power cut), which leaves the old profile whole, and a save
+# that syncs once more after its rename.
 #   initscript.sh BUILD-DIR MURV [EMULATOR...]
 set -u
 # shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
@@ -110,6 +111,17 @@ for s in "${shells[@]}"; do
     fresh
     # The DMA clock bits are shown, never set: the fresh board's stay.
     t "start after save" "$s" start "murv: $conf restored, the board matches it" 0 '0xaf0f0000 0x03969cd7 0x500c6274 0x00 '
+
+    # The rename itself reaches the disk before save says the board is
+    # saved: a sync runs once the profile holds the new text.
+    echo 'usb=on' >"$conf"
+    mkdir -p "$tmp/logsync"
+    printf '#!/bin/sh\ntail -n 1 "%s" >>"%s"\n' "$conf" "$tmp/synced" >"$tmp/logsync/sync"
+    chmod +x "$tmp/logsync/sync"
+    : >"$tmp/synced"
+    PATH=$tmp/logsync:$PATH t "save syncs the rename" "$s" save "murv: the board saved to $conf" 0
+    [ "$(tail -n 1 "$tmp/synced")" = clkset2.write ] ||
+        bad "save syncs the rename ($s): no sync after the rename (the profile's last line at each sync: $(tr '\n' ' ' <"$tmp/synced"))"
 
     # A power cut before the rename: the sync before it never returns.
     echo 'usb=on' >"$conf"
