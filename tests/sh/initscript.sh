@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The boot script packaging/init/murv.init under BusyBox sh and dash, each
-# murv it runs on the simulated board: start with no profile, a good one, a
-# bad one, one that leaves clkset2 unwritten, and murv.skip on the kernel
-# command line; status and check; save, and a save cut off before its
-# rename (a power cut), which leaves the old profile whole, and a save
-# that syncs once more after its rename.
+# The boot-time restore under BusyBox sh and dash, each murv it runs on the
+# simulated board: the helper packaging/init/boot, run by the SysV script
+# packaging/init/murv.init, by Buildroot's S40murv and (as murv.service
+# does) by itself.
+#   start: no profile, a good one, one the board already matches, bad ones
+#          (a bad item after good ones, a value out of range, a directory:
+#          nothing is written), one without clkset2.write, murv.skip on the
+#          kernel command line, and words that only look like it;
+#   status and check, also with Debian's systemd redirect in place (which
+#          takes start and stop, never these);
+#   save:  the profile's contents, mode and owner; a profile that is a
+#          symbolic link (the link stays, its target is the new profile); a
+#          directory (refused); a save cut off before its rename (a power
+#          cut: the old profile stays whole); a save that syncs once more
+#          after its rename; a save ended by HUP, INT or TERM (no temporary
+#          file stays).
+# And the unit: its ordering and systemd-analyze verify, where systemd is.
 #   initscript.sh BUILD-DIR MURV [EMULATOR...]
 set -u
 # shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
 . "$(dirname "$0")/../tools/boardtest.sh" "$@"
 board_image "$tmp/board.img"
 init=$here/packaging/init/murv.init
+s40=$here/packaging/buildroot/murv/S40murv
+helper=$here/packaging/init/boot
+unit=$here/packaging/init/murv.service
 fail=0
 pass=0
 bad() { echo "FAIL: $*"; fail=$((fail + 1)); }
@@ -22,29 +36,56 @@ printf ' %q' "${sb[@]}" >>"$tmp/murv"
 printf ' -- "$@"\n' >>"$tmp/murv"
 chmod +x "$tmp/murv"
 conf=$tmp/etc/murv.conf
-mkdir -p "$tmp/etc"
+mkdir -p "$tmp/etc" "$tmp/bin"
 echo 'console=ttyAM0,57600 root=/dev/mtdblock1' >"$tmp/cmdline"
+
+# Debian's /lib/lsb/init-functions under systemd, as far as it matters
+# here: it hands these actions of an init script to systemctl and ends the
+# script, unless SYSTEMCTL_SKIP_REDIRECT is set.
+cat >"$tmp/init-functions" <<'EOF_LSB'
+# shellcheck shell=sh
+if [ -z "${SYSTEMCTL_SKIP_REDIRECT:-}" ]; then
+    case "$1" in
+    start | stop | restart | reload | force-reload | try-restart | status)
+        echo "systemctl $1 murv.service"
+        exit 0 ;;
+    esac
+fi
+EOF_LSB
 
 # fresh [--poke REG=VALUE...]: the board at its reset values, and those
 fresh() { "${sb[@]}" --reset "$@" || exit 1; }
 regs() { "${sb[@]}" --peek pwrcnt --peek clkset1 --peek clkset2 --peek8 0x80840040 | tr '\n' ' '; }
 
-# t NAME SHELL ACTION STDOUT STATUS [REGISTERS]: the script's standard
-# output and status, and the registers afterwards when given
+# t NAME SHELL ACTION STDOUT STATUS [REGISTERS]: what the script $script
+# prints on standard output and its status, and the registers afterwards
+# when given.  The script and the helper it calls run under SHELL;
+# $lsb, when set, is the init-functions file the SysV script reads.
+script=$init
+lsb=
 t() {
     local name=$1 shell=$2 action=$3 want_out=$4 want_rc=$5 want_regs=${6:-} rc out
     local -a sh
     read -r -a sh <<<"$shell"
-    out=$(MURV=$tmp/murv MURV_CONF=$conf MURV_CMDLINE=$tmp/cmdline "${sh[@]}" "$init" "$action" 2>"$tmp/err")
+    out=$(MURV=$tmp/murv MURV_CONF=$conf MURV_CMDLINE=$tmp/cmdline MURV_BOOT=$tmp/bin/boot-${sh[0]} \
+        MURV_INIT_FUNCTIONS=${lsb:-$tmp/no-init-functions} "${sh[@]}" "$script" "$action" 2>"$tmp/err")
     rc=$?
-    local ok=1
-    [ "$out" = "$want_out" ] || { bad "$name ($shell): stdout [$out], expected [$want_out]"; ok=0; }
-    [ "$rc" = "$want_rc" ] || { bad "$name ($shell): status $rc, expected $want_rc"; ok=0; }
+    local ok=1 what="$name ($shell, ${script##*/})"
+    [ "$out" = "$want_out" ] || { bad "$what: stdout [$out], expected [$want_out]"; ok=0; }
+    [ "$rc" = "$want_rc" ] || { bad "$what: status $rc, expected $want_rc"; ok=0; }
     if [ -n "$want_regs" ] && [ "$(regs)" != "$want_regs" ]; then
-        bad "$name ($shell): registers [$(regs)], expected [$want_regs]"; ok=0
+        bad "$what: registers [$(regs)], expected [$want_regs]"; ok=0
     fi
     ((ok)) || sed 's/^/    stderr: /' "$tmp/err"
     ((ok)) && pass=$((pass + 1))
+}
+
+# noleft WHAT: save left nothing beside the profile (a temporary file) in
+# etc/ or data/; what it left is removed, so that the next case starts clean
+noleft() {
+    local left
+    left=$(find "$tmp/etc" "$tmp/data" -mindepth 1 ! -name murv.conf 2>/dev/null)
+    [ -z "$left" ] || { bad "$1: left $left"; rm -f $left; }
 }
 
 FRESH='0x1f0f0000 0x03959cd7 0x300c6273 0x04 '
@@ -56,9 +97,17 @@ DIFF+=$'# clkset2.usbdiv: the board holds 3\nclkset2.usbdiv=7\n'
 DIFF+=$'# clkset2 gives pll2 Fout=191698KHz USBclk=23962KHz\n'
 DIFF+=$'#   (the board: pll2 Fout=191698KHz USBclk=47924KHz)\nclkset2.write\n# 3 of 3 settings differ'
 RESTORED='0x0f0f0000 0x03969cd7 0x700c6273 0x04 '
+SAVED='0xa0f30000 0x03969cd7 0x500c6274 0x00 '
+saved_board() { fresh --poke pwrcnt=0xa0f30000 --poke clkset1=0x03969cd7 --poke clkset2=0x500c6274 --poke8 0x80840040=0x00; }
+MATCHES="murv: the board matches $conf already: nothing written"
 shells=("busybox sh" dash)
 for s in "${shells[@]}"; do
     command -v "${s%% *}" >/dev/null || { bad "no ${s%% *} (Debian: ${s%% *})"; continue; }
+    # The helper under the same shell, as its #!/bin/sh would be on a
+    # system whose sh this shell is.
+    printf '#!/bin/sh\nexec %s %q "$@"\n' "$s" "$helper" >"$tmp/bin/boot-${s%% *}"
+    chmod +x "$tmp/bin/boot-${s%% *}"
+    script=$init
     rm -f "$conf"
     fresh
     t "start, no profile" "$s" start "murv: no profile $conf: nothing restored" 0 "$FRESH"
@@ -71,8 +120,8 @@ for s in "${shells[@]}"; do
     t "start, good profile" "$s" start "murv: $conf restored, the board matches it" 0 "$RESTORED"
     t "status after start" "$s" status "# the board matches" 0 "$RESTORED"
     t "check after start" "$s" check "# the board matches" 0
-    t "restart" "$s" restart "murv: $conf restored, the board matches it" 0 "$RESTORED"
-    t "force-reload" "$s" force-reload "murv: $conf restored, the board matches it" 0 "$RESTORED"
+    t "restart" "$s" restart "$MATCHES" 0 "$RESTORED"
+    t "force-reload" "$s" force-reload "$MATCHES" 0 "$RESTORED"
     t "stop" "$s" stop "" 0 "$RESTORED"
     t "no action" "$s" "" "" 2
 
@@ -82,35 +131,92 @@ for s in "${shells[@]}"; do
         echo "console=ttyAM0,57600 $word root=/dev/mtdblock1" >"$tmp/cmdline"
         t "$word" "$s" start "murv: murv.skip on the kernel command line: $conf not restored" 0 "$FRESH"
     done
-    echo 'console=ttyAM0,57600 root=/dev/mtdblock1 notmurv.skip' >"$tmp/cmdline"
-    t "not murv.skip" "$s" start "murv: $conf restored, the board matches it" 0 "$RESTORED"
+    # Words are matched as they stand: no file name expansion, even where
+    # a file of that name is at hand.
+    mkdir -p "$tmp/cwd"
+    : >"$tmp/cwd/murv.skip"
+    for word in notmurv.skip 'murv.s*' 'murv.ski?' 'murv.[s]kip'; do
+        fresh
+        echo "console=ttyAM0,57600 root=/dev/mtdblock1 $word" >"$tmp/cmdline"
+        cd "$tmp/cwd" || exit 1
+        t "not murv.skip: $word" "$s" start "murv: $conf restored, the board matches it" 0 "$RESTORED"
+        cd "$here" || exit 1
+    done
 
-    # A bad profile: what ran before the failing line stays (the switch is
-    # written at once), nothing after it, no commit; never a match.
+    # A bad profile changes nothing: the check runs first, and a profile
+    # it cannot run as a whole is not applied.  murv's own lines reach the
+    # console as they are.
+    rc_line() { echo "murv: $conf not restored: checking it failed (status $1), nothing written"; }
     fresh
+    printf 'usb=off\nclkset1.pll1_ps=9\n' >"$conf"
+    t "start, value out of range" "$s" start "$(rc_line 22)" 1 "$FRESH"
+    grep -qxF '[murv] Invalid argument : clkset1.pll1_ps=9' "$tmp/err" ||
+        bad "start, value out of range ($s): murv's error line is not on standard error"
     printf 'usb=off\nxyz\nclkset1.pll1_ps=2\n' >"$conf"
-    t "start, bad profile" "$s" start "murv: restoring $conf failed (status 38)" 1 '0x0f0f0000 0x03959cd7 0x300c6273 0x04 '
+    t "start, bad item" "$s" start "$(rc_line 38)" 1 "$FRESH"
     rm -f "$conf"
     mkdir "$conf"
-    fresh
-    t "start, profile a directory" "$s" start "murv: restoring $conf failed (status 21)" 1 "$FRESH"
+    t "start, profile a directory" "$s" start "$(rc_line 21)" 1 "$FRESH"
     rmdir "$conf"
-    # clkset2 edits without clkset2.write are not written: the check says so.
+    # clkset2 edits without clkset2.write: the check compares clkset2
+    # anyway, and its fix writes it.
     printf 'usb=on\nclkset2.usbdiv=7\n' >"$conf"
-    t "start, clkset2 unwritten" "$s" start "murv: $conf restored, but 1 of 2 settings differ" 1 "$FRESH"
+    t "start, no clkset2.write" "$s" start "murv: $conf restored, the board matches it" 0 '0x1f0f0000 0x03959cd7 0x700c6273 0x04 '
+
+    # Under systemd, Debian's helpers take start and stop (the unit's
+    # work); status, check and save still compare and save the board.
+    lsb=$tmp/init-functions
+    printf '%s' "$PROFILE" >"$conf"
+    fresh
+    t "systemd: start" "$s" start "systemctl start murv.service" 0 "$FRESH"
+    t "systemd: stop" "$s" stop "systemctl stop murv.service" 0 "$FRESH"
+    t "systemd: status" "$s" status "$DIFF" 3 "$FRESH"
+    t "systemd: check" "$s" check "$DIFF" 200 "$FRESH"
+    saved_board
+    t "systemd: save" "$s" save "murv: the board saved to $conf" 0 "$SAVED"
+    [ "$(tail -n 1 "$conf")" = clkset2.write ] || bad "systemd: save ($s): the profile is not saved"
+    lsb=
 
     # save: the board's status and clkset2.write; a fresh board restored
-    # from it is the saved one.
-    SAVED='0xa0f30000 0x03969cd7 0x500c6274 0x00 '
-    fresh --poke pwrcnt=0xa0f30000 --poke clkset1=0x03969cd7 --poke clkset2=0x500c6274 --poke8 0x80840040=0x00
+    # from it is the saved one.  The profile keeps its mode and owner.
+    saved_board
     echo 'usb=on' >"$conf"
+    chmod 0600 "$conf"
+    ((EUID == 0)) && chown 65534:65534 "$conf"
     t "save" "$s" save "murv: the board saved to $conf" 0 "$SAVED"
     [ "$(tail -n 1 "$conf")" = clkset2.write ] || bad "save ($s): the profile does not end in clkset2.write"
-    left=$(find "$tmp/etc" -mindepth 1 ! -name murv.conf)
-    [ -z "$left" ] || bad "save ($s): left $left"
+    [ "$(stat -c %a "$conf")" = 600 ] || bad "save ($s): the profile's mode is now $(stat -c %a "$conf"), not 600"
+    ((EUID == 0)) && [ "$(stat -c %u:%g "$conf")" != 65534:65534 ] &&
+        bad "save ($s): the profile's owner is now $(stat -c %u:%g "$conf"), not 65534:65534"
+    noleft "save ($s)"
     fresh
     # The DMA clock bits are shown, never set: the fresh board's stay.
     t "start after save" "$s" start "murv: $conf restored, the board matches it" 0 '0xaf0f0000 0x03969cd7 0x500c6274 0x00 '
+
+    # A profile that is a symbolic link: the new profile is written beside
+    # the link's target and renamed there; the link stays.  Absolute and
+    # relative, the target there or not yet.
+    mkdir -p "$tmp/data"
+    for link in "$tmp/data/murv.conf" ../data/murv.conf; do
+        saved_board
+        rm -f "$conf" "$tmp/data/murv.conf"
+        [ "${link:0:1}" = / ] && echo 'usb=on' >"$tmp/data/murv.conf"
+        ln -s "$link" "$conf"
+        target=$link
+        [ "${link:0:1}" = / ] || target=$tmp/etc/$link
+        t "save, link to $link" "$s" save "murv: the board saved to $target, which $conf links to" 0 "$SAVED"
+        [ -L "$conf" ] && [ "$(readlink "$conf")" = "$link" ] || bad "save, link to $link ($s): the link is gone"
+        [ "$(tail -n 1 "$tmp/data/murv.conf" 2>&1)" = clkset2.write ] ||
+            bad "save, link to $link ($s): its target is not the new profile"
+        noleft "save, link to $link ($s)"
+    done
+    rm -f "$conf" "$tmp/data/murv.conf"
+
+    # A directory is no profile: nothing is written into it.
+    mkdir "$conf"
+    t "save, profile a directory" "$s" save "murv: $conf is a directory, not a profile: nothing saved" 1
+    [ -z "$(find "$conf" -mindepth 1)" ] || bad "save, profile a directory ($s): it holds $(find "$conf" -mindepth 1)"
+    rmdir "$conf"
 
     # The rename itself reaches the disk before save says the board is
     # saved: a sync runs once the profile holds the new text.
@@ -134,7 +240,74 @@ for s in "${shells[@]}"; do
     cut=$(find "$tmp/etc" -name 'murv.conf.new.*')
     [ -n "$cut" ] && [ "$(tail -n 1 "$cut")" = clkset2.write ] || bad "save cut off ($s): no whole new profile beside it"
     rm -f "$cut"
+
+    # A save ended by a signal (the terminal hung up, ^C, a shutdown)
+    # leaves the old profile and no temporary file.
+    mkdir -p "$tmp/sig"
+    for sig in HUP:129 INT:130 TERM:143; do
+        printf '#!/bin/sh\nkill -%s $PPID\n' "${sig%:*}" >"$tmp/sig/sync"
+        chmod +x "$tmp/sig/sync"
+        PATH=$tmp/sig:$PATH t "save ended by ${sig%:*}" "$s" save "" "${sig#*:}"
+        [ "$(cat "$conf")" = usb=on ] || bad "save ended by ${sig%:*} ($s): the profile holds [$(cat "$conf")]"
+        noleft "save ended by ${sig%:*} ($s)"
+    done
+
+    # Buildroot's S40murv, and the helper alone as murv.service runs it:
+    # the same restore.
+    for script in "$s40" "$helper"; do
+        printf '%s' "$PROFILE" >"$conf"
+        fresh
+        t "check before start" "$s" check "$DIFF" 200 "$FRESH"
+        t "start" "$s" start "murv: $conf restored, the board matches it" 0 "$RESTORED"
+        t "start again" "$s" start "$MATCHES" 0 "$RESTORED"
+        t "status after start" "$s" status "# the board matches" 0 "$RESTORED"
+        printf 'usb=off\nclkset1.pll1_ps=9\n' >"$conf"
+        fresh
+        t "start, value out of range" "$s" start "$(rc_line 22)" 1 "$FRESH"
+        saved_board
+        t "save" "$s" save "murv: the board saved to $conf" 0 "$SAVED"
+        [ "$(tail -n 1 "$conf")" = clkset2.write ] || bad "save ($s, ${script##*/}): the profile is not saved"
+    done
+    script=$s40
+    t "stop" "$s" stop "" 0
+    t "no action" "$s" "" "Usage: $s40 {start|stop|restart|reload|status|check|save}" 1
+    script=$helper
+    t "no action" "$s" "" "" 2
 done
+
+# The unit: early in the boot (after the local file systems and the
+# modules, before the network and sysinit.target), the helper's start, its
+# line on the console; the helper where the package installs it.
+want_unit='DefaultDependencies=no
+After=local-fs.target systemd-modules-load.service
+Before=network-pre.target sysinit.target shutdown.target
+Wants=network-pre.target
+Conflicts=shutdown.target
+Type=oneshot
+RemainAfterExit=yes
+ExecStart=/usr/libexec/murv/boot start
+StandardOutput=journal+console
+WantedBy=sysinit.target'
+got_unit=$(grep -E '^(DefaultDependencies|After|Before|Wants|Conflicts|Type|RemainAfterExit|ExecStart|Standard[A-Za-z]*|WantedBy|Condition[A-Za-z]*)=' "$unit")
+[ "$got_unit" = "$want_unit" ] || bad "murv.service:"$'\n'"$(diff <(echo "$want_unit") <(echo "$got_unit"))"
+for f in "$init" "$s40"; do
+    grep -q '/usr/libexec/murv/boot' "$f" || bad "${f##*/} does not call /usr/libexec/murv/boot"
+done
+grep -q '^# X-Start-Before: *\$network$' "$init" || bad "murv.init: no X-Start-Before: \$network"
+if command -v systemd-analyze >/dev/null; then
+    # In a root of its own holding the helper, so that the check of
+    # ExecStart finds it; every remark is a failure.
+    r=$tmp/sdroot
+    install -D -m 0644 "$unit" "$r/usr/lib/systemd/system/murv.service"
+    install -D -m 0755 "$helper" "$r/usr/libexec/murv/boot"
+    if ! v=$(systemd-analyze verify --man=no --root="$r" murv.service 2>&1) || [ -n "$v" ]; then
+        bad "systemd-analyze verify murv.service:"$'\n'"$v"
+    else
+        pass=$((pass + 1))
+    fi
+else
+    bad "no systemd-analyze (Debian: systemd)"
+fi
 
 echo "$pass passed, $fail failed"
 [ $fail = 0 ]
