@@ -4,6 +4,8 @@
 #   sbin/murv                                  the program: it needs the rights to open /dev/mem
 #   share/man/man8/murv.8                      its manual page, with the version of VERSION
 #   share/bash-completion/completions/murv     loaded by bash-completion on demand
+#   libexec/murv/boot                          the boot-time restore that the init
+#                                              scripts and murv.service call
 #   lib/libqv5810io.a                          the board I/O layer, for other programs
 #   include/qv5810io/qv5810io.h                its header, for C and C++
 #   include/qv5810io/qv5810io_version.h        QV5810IO_VERSION, included by the header
@@ -24,6 +26,10 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/murv.8
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 install(FILES ${PROJECT_SOURCE_DIR}/completion/murv
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# One restore for every init system: the packages install the SysV script
+# or the unit for the init they have, and both run this helper.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/init/boot
+  DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/murv)
 
 # The board I/O layer.  It is compiled as C++ but needs nothing of the C++
 # run time (no exceptions, no RTTI, no new), so a C program links it with
@@ -42,7 +48,10 @@ set(QV5810IO_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/qv5810io)
 install(EXPORT qv5810ioTargets NAMESPACE qv5810io:: DESTINATION ${QV5810IO_CMAKEDIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/qv5810ioConfig.cmake.in
   ${PROJECT_BINARY_DIR}/qv5810ioConfig.cmake INSTALL_DESTINATION ${QV5810IO_CMAKEDIR})
-# 0.x: a newer minor version may change the interface.
+# CMake's package version and pkg-config's are both the numeric part of
+# VERSION ("0.1" of "0.1beta"), which CMake can compare; QV5810IO_VERSION in
+# the header keeps the whole text.  0.x: a newer minor version may change
+# the interface.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/qv5810ioConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/qv5810ioConfig.cmake ${PROJECT_BINARY_DIR}/qv5810ioConfigVersion.cmake

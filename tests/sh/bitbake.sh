@@ -227,7 +227,7 @@ EOF
     grep '^BBINCLUDED=' "$b/murv.env" | grep -q "/classes[a-z-]*/$v\\.bbclass[ \"]" ||
       bad "poky $rel: the recipe does not inherit $v"
   done
-  for f in packaging/init/murv.init packaging/init/murv.service; do
+  for f in packaging/init/murv.init packaging/init/murv.service packaging/init/boot; do
     cmp -s "$envs/$f" "$top/$f" || bad "poky $rel: no $f in S as in the tree"
   done
   local gits=none

@@ -16,9 +16,12 @@
 #   the boot script         with BusyBox init, make murv installs
 #                           etc/init.d/S40murv (the package's init script)
 #                           and no unit; with systemd, the unit murv.service
-#                           and no init script; with no init, neither;
+#                           and no init script; with no init, neither; the
+#                           boot helper usr/libexec/murv/boot always;
 #   make murv-legal-info    finds the MIT license file with its hash;
-#   utils/check-package     has nothing to say about the package;
+#   utils/check-package     has nothing to say about the package, its
+#                           init script S40murv included (shellcheck at
+#                           every severity);
 # and the same package once more through BR2_EXTERNAL (the release's
 # buildroot/ folder), with package/ of the tree as Buildroot has it:
 #   make murv               checks the hash, builds, and the program answers.
@@ -257,6 +260,9 @@ else
   for f in usr/share/man/man8/murv.8 usr/share/bash-completion/completions/murv; do
     [ -f "$out/target/$f" ] || bad "target has no $f after make murv"
   done
+  # The boot helper, whatever the init: the init script and the unit call it.
+  [ -x "$out/target/usr/libexec/murv/boot" ] && cmp -s "$out/target/usr/libexec/murv/boot" "$top/packaging/init/boot" ||
+    bad "target has no usr/libexec/murv/boot, the boot helper"
   for f in usr/include/qv5810io/qv5810io.h usr/lib/libqv5810io.a usr/lib/pkgconfig/qv5810io.pc \
     usr/lib/cmake/qv5810io/qv5810ioConfig.cmake; do
     [ -f "$out/host/arm-buildroot-linux-gnueabi/sysroot/$f" ] || bad "staging has no $f"
@@ -295,7 +301,7 @@ init_case() { # <init line> <expected boot file> <its source in the tree> <mode>
   cmp -s "$out/target/$2" "$top/$3" || bad "with $1, target/$2 is not $3"
   [ "$(stat -c %a "$out/target/$2")" = "$4" ] || bad "with $1, target/$2 has mode $(stat -c %a "$out/target/$2")"
 }
-init_case BR2_INIT_BUSYBOX=y etc/init.d/S40murv packaging/init/murv.init 755
+init_case BR2_INIT_BUSYBOX=y etc/init.d/S40murv packaging/buildroot/murv/S40murv 755
 init_case BR2_INIT_SYSTEMD=y usr/lib/systemd/system/murv.service packaging/init/murv.service 644
 
 # --- utils/check-package, with Debian's python (python3-magic, flake8).

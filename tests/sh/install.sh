@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # "cmake --install" puts exactly the program, its manual page, its bash
-# completion and the board I/O library with its header, pkg-config file and
+# completion, the boot-time restore helper and the board I/O library with its header, pkg-config file and
 # CMake package under the prefix given at install time, with the
 # GNUInstallDirs names; honours DESTDIR; and strips the program with --strip.
 #
@@ -51,6 +51,7 @@ $libdir/cmake/qv5810io/qv5810ioTargets.cmake
 $libdir/cmake/qv5810io/qv5810ioTargets-CONFIG.cmake
 $libdir/libqv5810io.a
 $libdir/pkgconfig/qv5810io.pc
+libexec/murv/boot
 sbin/murv
 share/bash-completion/completions/murv
 share/man/man3/qv5810io.3
@@ -73,6 +74,8 @@ same share/bash-completion/completions/murv "$top/completion/murv"
 same include/qv5810io/qv5810io.h "$top/qv5810io/qv5810io.h"
 same include/qv5810io/qv5810io_version.h "$build/generated/qv5810io/qv5810io_version.h"
 same share/man/man3/qv5810io.3 "$build/doc/qv5810io.3"
+same libexec/murv/boot "$top/packaging/init/boot"
+[ -x "$tmp/usr/libexec/murv/boot" ] || bad "libexec/murv/boot is not executable"
 grep -qx "#define QV5810IO_VERSION \"$(head -n 1 "$top/VERSION")\"" "$tmp/usr/include/qv5810io/qv5810io_version.h" ||
   bad "qv5810io_version.h does not define QV5810IO_VERSION as VERSION says"
 # The program itself may be relinked on install (run path), so it is only

@@ -85,6 +85,7 @@ cat >"$tmp/src/CMakeLists.txt" <<'EOC'
 cmake_minimum_required(VERSION 3.16)
 project(dioread C)
 find_package(qv5810io 0.1 REQUIRED)
+message(STATUS "qv5810io version [${qv5810io_VERSION}]")
 add_executable(dioread dioread.c)
 set_target_properties(dioread PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
 target_compile_options(dioread PRIVATE -Wall -Wextra -pedantic -Werror)
@@ -94,8 +95,11 @@ EOC
 # pkg-config, seeing only the installed file.
 pc=$(PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig PKG_CONFIG_PATH="" pkg-config --cflags --libs qv5810io 2>&1) ||
   bad "pkg-config qv5810io: $pc"
+# pkg-config and the CMake package give the same version: the numeric part
+# of VERSION, which CMake can compare (QV5810IO_VERSION keeps the whole).
+numeric=$(sed 's/^\([0-9][0-9]*\(\.[0-9][0-9]*\)*\).*/\1/' <<<"$version")
 modver=$(PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig pkg-config --modversion qv5810io 2>/dev/null)
-[ "$modver" = "$(head -n 1 "$top/VERSION")" ] || bad "pkg-config says version [$modver], VERSION [$(head -n 1 "$top/VERSION")]"
+[ "$modver" = "$numeric" ] || bad "pkg-config says version [$modver], VERSION's numeric part is [$numeric]"
 # shellcheck disable=SC2086 # the flags are words
 "$cc" -std=c99 -pedantic -Wall -Wextra -Werror -o "$tmp/dioread-pc" "$tmp/src/dioread.c" $pc \
   >"$tmp/pc.log" 2>&1 || bad "build through pkg-config failed:"$'\n'"$(cat "$tmp/pc.log")"
@@ -105,6 +109,8 @@ args=(-S "$tmp/src" -B "$tmp/fp" -DCMAKE_BUILD_TYPE=Release "-Dqv5810io_DIR=$pre
 [ -z "$toolchain" ] || args+=("-DCMAKE_TOOLCHAIN_FILE=$toolchain")
 if ! "$cmake" "${args[@]}" >"$tmp/fp.log" 2>&1; then
   bad "configure with find_package(qv5810io) failed:"$'\n'"$(tail -n 20 "$tmp/fp.log")"
+elif ! grep -qxF -- "-- qv5810io version [$numeric]" "$tmp/fp.log"; then
+  bad "find_package(qv5810io): $(grep -F 'qv5810io version' "$tmp/fp.log"), pkg-config and VERSION say [$numeric]"
 elif ! "$cmake" --build "$tmp/fp" -v >"$tmp/fp-build.log" 2>&1; then
   bad "build with find_package(qv5810io) failed:"$'\n'"$(tail -n 20 "$tmp/fp-build.log")"
 else

@@ -64,8 +64,18 @@ mkvar() { sed -n "s/^$1 *[:+]\{0,1\}= *//p" "$br/murv.mk"; }
 [ "$(mkvar MURV_LICENSE_FILES)" = LICENSE ] || bad "murv.mk: MURV_LICENSE_FILES is not LICENSE"
 [ "$(mkvar MURV_INSTALL_STAGING)" = YES ] || bad "murv.mk: the library is not installed to staging"
 grep -qx '\$(eval \$(cmake-package))' "$br/murv.mk" || bad "murv.mk is not a cmake-package"
+# cmake-package passes -DBUILD_TESTING=OFF itself (the builds below do).
 br_opts=$(mkvar MURV_CONF_OPTS)
-[[ " $br_opts " == *" -DBUILD_TESTING=OFF "* ]] || bad "murv.mk: MURV_CONF_OPTS [$br_opts] leaves the tests on"
+[[ " $br_opts " != *" -DBUILD_TESTING="* ]] || bad "murv.mk: MURV_CONF_OPTS [$br_opts] sets BUILD_TESTING, which cmake-package does"
+# The init script is the package's own, as Buildroot's packages carry
+# theirs: S40murv beside murv.mk, tab-indented, not executable, its DAEMON
+# named as the file is, calling the boot helper.
+s40=$br/S40murv
+[ -f "$s40" ] && [ ! -x "$s40" ] || bad "S40murv is missing or executable"
+grep -qx 'DAEMON="murv"' "$s40" || bad "S40murv does not set DAEMON=\"murv\""
+! grep -q '^ ' "$s40" || bad "S40murv is indented with blanks"
+grep -q '/usr/libexec/\$DAEMON/boot' "$s40" || bad "S40murv does not call the boot helper"
+grep -q '$(MURV_PKGDIR)/S40murv' "$br/murv.mk" || bad "murv.mk does not install the package's S40murv"
 hashes=$(awk '$1 == "sha256" && $3 == "LICENSE" { print $2 }' "$br/murv.hash")
 [ "$hashes" = "$sha" ] || bad "murv.hash: LICENSE sha256 [$hashes], the file's is $sha"
 grep -q '^config BR2_PACKAGE_MURV$' "$br/Config.in" || bad "Config.in defines no BR2_PACKAGE_MURV"
@@ -96,7 +106,7 @@ br_args=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Rel
 # shellcheck disable=SC2206
 yo_args=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX:PATH=/usr
   -DCMAKE_INSTALL_BINDIR:PATH=bin -DCMAKE_INSTALL_SBINDIR:PATH=sbin -DCMAKE_INSTALL_LIBDIR:PATH=lib
-  -DCMAKE_INSTALL_INCLUDEDIR:PATH=include -DCMAKE_INSTALL_DATAROOTDIR:PATH=share
+  -DCMAKE_INSTALL_INCLUDEDIR:PATH=include -DCMAKE_INSTALL_LIBEXECDIR:PATH=libexec -DCMAKE_INSTALL_DATAROOTDIR:PATH=share
   -DCMAKE_INSTALL_MANDIR:PATH=share/man -DCMAKE_INSTALL_SO_NO_EXE=0 -DCMAKE_EXPORT_NO_PACKAGE_REGISTRY=ON $yo_opts)
 
 want=$(sort <<EOF2
@@ -108,6 +118,7 @@ usr/lib/cmake/qv5810io/qv5810ioTargets-release.cmake
 usr/lib/cmake/qv5810io/qv5810ioTargets.cmake
 usr/lib/libqv5810io.a
 usr/lib/pkgconfig/qv5810io.pc
+usr/libexec/murv/boot
 usr/sbin/murv
 usr/share/bash-completion/completions/murv
 usr/share/man/man3/qv5810io.3
@@ -129,6 +140,8 @@ check_stage() { # <label> <stage dir>
   grep -q "^\.TH MURV 8 .*\"murv $version\"" "$s/usr/share/man/man8/murv.8" || bad "$l: the manual page lacks the version"
   cmp -s "$s/usr/include/qv5810io/qv5810io.h" "$top/qv5810io/qv5810io.h" || bad "$l: the header differs"
   cmp -s "$s/usr/share/bash-completion/completions/murv" "$top/completion/murv" || bad "$l: the completion differs"
+  cmp -s "$s/usr/libexec/murv/boot" "$top/packaging/init/boot" && [ -x "$s/usr/libexec/murv/boot" ] ||
+    bad "$l: usr/libexec/murv/boot is not the executable boot helper"
   grep -qx 'prefix=/usr' "$s/usr/lib/pkgconfig/qv5810io.pc" || bad "$l: qv5810io.pc does not say prefix=/usr"
   grep -qx 'libdir=${prefix}/lib' "$s/usr/lib/pkgconfig/qv5810io.pc" || bad "$l: qv5810io.pc: libdir is not \${prefix}/lib"
   grep -q 'add_library(qv5810io::qv5810io STATIC IMPORTED)' "$s/usr/lib/cmake/qv5810io/qv5810ioTargets.cmake" ||

@@ -7,9 +7,10 @@
 # --version on an ARMv4T core model and runs on the simulated board; the
 # package (version 0.1~beta, sorting before 0.1) holds that binary as
 # /usr/sbin/murv, the gzipped manual page, the completion, a
-# machine-readable copyright file, the boot script as a conffile with the
-# systemd unit and the maintainer scripts that enable them (and no
-# profile), and lintian finds no error and no warning in it; its members
+# machine-readable copyright file, the boot helper, the boot script as a
+# conffile with the systemd unit and the maintainer scripts that enable
+# them and reload systemd's units (and no profile), names the musl it
+# carries in Built-Using, and lintian finds no error and no warning in it; its members
 # are gzip-compressed (control.tar.gz, data.tar.gz), for dpkg before
 # 1.17.6; the Buildroot package beside them holds the archive and its hash.
 #
@@ -114,12 +115,18 @@ for f in Package:murv Version:$pkgversion Architecture:armel; do
   [ "$got" = "${f#*:}" ] || bad "$deb: ${f%%:*} is [$got], not ${f#*:}"
 done
 [ -z "$(dpkg-deb -f "$d" Depends Pre-Depends 2>&1)" ] || bad "$deb depends on something"
+# The musl the static binary carries: the version its build's stamp names.
+musl_version=$(sed -n 's/.* musl=\([^ ]*\).*/\1/p' "$musl/stamp")
+got=$(dpkg-deb -f "$d" Built-Using 2>&1)
+[ -n "$musl_version" ] && [ "$got" = "musl (= $musl_version)" ] ||
+  bad "$deb: Built-Using is [$got], the musl build's stamp says [$musl_version]"
 # A pre-release sorts before the final release: 0.1~beta < 0.1 < 0.1.1.
 final=${version%%[A-Za-z~]*}
 dpkg --compare-versions "$pkgversion" lt "$final" || bad "dpkg sorts $pkgversion after $final"
 files=$(dpkg-deb -c "$d" | awk '$1 !~ /^d/ { print $1, $6 }')
 want='-rwxr-xr-x ./etc/init.d/murv
 -rw-r--r-- ./usr/lib/systemd/system/murv.service
+-rwxr-xr-x ./usr/libexec/murv/boot
 -rwxr-xr-x ./usr/sbin/murv
 -rw-r--r-- ./usr/share/bash-completion/completions/murv
 -rw-r--r-- ./usr/share/doc/murv/changelog.gz
@@ -138,6 +145,7 @@ th=$(gzip -dc "$x/usr/share/man/man8/murv.8.gz" | grep '^\.TH ')
 [[ $th == ".TH MURV 8 "*" \"murv $version\" "* ]] || bad "$deb: the manual page's title line is [$th]"
 cmp -s "$x/usr/share/bash-completion/completions/murv" "$top/completion/murv" || bad "$deb: the completion differs"
 cmp -s "$x/etc/init.d/murv" "$top/packaging/init/murv.init" || bad "$deb: etc/init.d/murv is not packaging/init/murv.init"
+cmp -s "$x/usr/libexec/murv/boot" "$top/packaging/init/boot" || bad "$deb: usr/libexec/murv/boot is not packaging/init/boot"
 cmp -s "$x/usr/lib/systemd/system/murv.service" "$top/packaging/init/murv.service" ||
   bad "$deb: murv.service is not packaging/init/murv.service"
 # The control part: the boot script is a conffile (a user's edit survives
@@ -153,6 +161,10 @@ grep -q '^ *update-rc.d murv defaults' "$ctl/postinst" || bad "$deb: postinst do
 grep -q '^ *deb-systemd-helper enable murv.service' "$ctl/postinst" || bad "$deb: postinst does not enable the unit"
 grep -q '^ *update-rc.d murv remove' "$ctl/postrm" || bad "$deb: postrm does not remove the boot script's links"
 grep -q '^ *deb-systemd-helper purge murv.service' "$ctl/postrm" || bad "$deb: postrm does not purge the unit"
+# systemd reads the unit again after it changed, as debhelper's scripts do.
+for f in postinst postrm; do
+  grep -q '^ *systemctl --system daemon-reload' "$ctl/$f" || bad "$deb: $f does not reload systemd's units"
+done
 for f in postinst postrm; do
   sh -n "$ctl/$f" || bad "$deb: $f is no valid sh"
 done

@@ -24,16 +24,17 @@ MURV_INSTALL_STAGING = YES
 # Built in a directory of its own: in the source tree the program murv
 # would be linked onto the source folder murv/.
 MURV_SUPPORTS_IN_SOURCE_BUILD = NO
-# No tests on the target: nothing of them is configured, and GoogleTest is
-# not needed.  Warnings stay warnings (MURV_WERROR is off by default).
-MURV_CONF_OPTS = -DBUILD_TESTING=OFF
+# No tests on the target: cmake-package configures with -DBUILD_TESTING=OFF,
+# so nothing of them is built and GoogleTest is not needed.  Warnings stay
+# warnings (MURV_WERROR is off by default).
 
-# The boot-time restore of the profile /etc/murv.conf, from the release's
-# own tree.  The profile is the user's (a saved murv report, in a rootfs
-# overlay or written on the board by "/etc/init.d/S40murv save"): the
-# package never installs one.
+# The boot-time restore of the profile /etc/murv.conf: the helper
+# /usr/libexec/murv/boot (installed by murv's own install step) does the
+# work, S40murv and the unit call it.  The profile is the user's (a saved
+# murv report, in a rootfs overlay or written on the board by
+# "/etc/init.d/S40murv save"): the package never installs one.
 define MURV_INSTALL_INIT_SYSV
-	$(INSTALL) -D -m 0755 $(@D)/packaging/init/murv.init \
+	$(INSTALL) -D -m 0755 $(MURV_PKGDIR)/S40murv \
 		$(TARGET_DIR)/etc/init.d/S40murv
 endef
 

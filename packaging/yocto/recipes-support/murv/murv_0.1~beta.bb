@@ -28,8 +28,9 @@ EXTRA_OECMAKE = "-DBUILD_TESTING=OFF"
 
 # The boot-time restore of the profile /etc/murv.conf (a saved murv report,
 # never shipped: it is the user's), for sysvinit and for systemd, each only
-# when the distribution has it.  Early in rcS, once the local file systems
-# are mounted; nothing to stop.
+# when the distribution has it; both call the helper ${libexecdir}/murv/boot
+# that murv's install step puts into ${PN}.  Early in rcS, once the local
+# file systems are mounted, before the network; nothing to stop.
 INITSCRIPT_NAME = "murv"
 INITSCRIPT_PARAMS = "start 40 S ."
 SYSTEMD_SERVICE:${PN} = "murv.service"
