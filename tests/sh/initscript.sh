@@ -52,6 +52,8 @@ if [ -z "${SYSTEMCTL_SKIP_REDIRECT:-}" ]; then
     esac
 fi
 EOF_LSB
+# ... and where nothing redirects (BusyBox, SysV init).
+echo '# shellcheck shell=sh' >"$tmp/no-redirect"
 
 # fresh [--poke REG=VALUE...]: the board at its reset values, and those
 fresh() { "${sb[@]}" --reset "$@" || exit 1; }
@@ -68,7 +70,7 @@ t() {
     local -a sh
     read -r -a sh <<<"$shell"
     out=$(MURV=$tmp/murv MURV_CONF=$conf MURV_CMDLINE=$tmp/cmdline MURV_BOOT=$tmp/bin/boot-${sh[0]} \
-        MURV_INIT_FUNCTIONS=${lsb:-$tmp/no-init-functions} "${sh[@]}" "$script" "$action" 2>"$tmp/err")
+        MURV_INIT_FUNCTIONS=${lsb:-$tmp/no-redirect} "${sh[@]}" "$script" "$action" 2>"$tmp/err")
     rc=$?
     local ok=1 what="$name ($shell, ${script##*/})"
     [ "$out" = "$want_out" ] || { bad "$what: stdout [$out], expected [$want_out]"; ok=0; }
