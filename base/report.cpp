@@ -409,7 +409,7 @@ rline &rline::hexup(uint32_t v)
     return *this;
 }
 
-MURV_COLD rline &rline::tag(void) { return ch('[').text(sys).text("] "); }
+MURV_COLD rline &rline::tag(void) { return ch('[').text(run.sys).text("] "); }
 
 MURV_COLD int err_rptline(int code, const char *context)
 {

@@ -3,23 +3,15 @@
 #include "base/state.h"
 
 #include "base/report.h"
+#include "base/runset.h"
 
-const char *sys = "murv";
-int debug;
-int vflg;
-int dummy = 1;
-const char *outfile;
-int unwritten;
-int check;
+// As a process starts: a dry run, reported on standard output.
+static constexpr runstate atstart = {"murv", false, false, true, nullptr, false, false};
+
+runstate runrecord::state = atstart;
 
 void resetbase(void)
 {
-    sys = "murv";
-    debug = 0;
-    vflg = 0;
-    dummy = 1;
-    outfile = nullptr;
-    unwritten = 0;
-    check = 0;
+    changerun() = atstart;
     resetreport();
 }

@@ -4,6 +4,7 @@
 // that the two can disagree.
 #include "harness.h"
 
+#include "base/runset.h"
 #include <errno.h>
 #include <stdarg.h>
 #include <stdlib.h>
@@ -349,7 +350,7 @@ void harness_init(int *argc, char ***argv)
     gpio = (uint8_t *)(uintptr_t)gpiopage;
     sysc = (uint8_t *)(uintptr_t)sysconp;
     pagesz = (size_t)getpagesize();
-    sys = "murv";
+    changerun().sys = "murv";
 }
 
 void harness_reset(const boardcfg &cfg)
@@ -366,8 +367,8 @@ void harness_reset(const boardcfg &cfg)
     resetbase();
     clkset_reset();
     switches_reset();
-    dummy = (cfg.flags & 1) ? 0 : 1;
-    debug = (cfg.flags & 2) ? 1 : 0;
+    changerun().dummy = !(cfg.flags & 1);
+    changerun().debug = (cfg.flags & 2) != 0;
 
     reportfd = memfd_create("murv-report", MFD_CLOEXEC);
     if (reportfd < 0)
@@ -408,7 +409,7 @@ void pages_expect_unchanged(const char *where) { checkpages(where, nullptr, 1); 
 void check_end_of_run_commit(void)
 {
     pages_settle();
-    int d = dummy;
+    int d = run.dummy;
     split commit;   // as if the item clkset1.write ran, when writing is on
     commit.kw = CLKSET1;
     commit.field = "write";
@@ -556,7 +557,7 @@ int docmd(char *item)
             fail("item %zu [%s] is not cut in place", k, item);
     }
     split s = splititem(before);
-    int dummy0 = dummy;
+    int dummy0 = run.dummy;
     bool c1loaded = c1set != 0, c2loaded = c2set != 0;
     uint32_t work1 = clkset1, work2 = clkset2;
     checkpages("before an item", nullptr, 1);
@@ -611,8 +612,8 @@ int docmd(char *item)
     int want_dummy = dummy0;
     if (s.kw == WRITE && s.field.empty() && onoff(s.value) >= 0)
         want_dummy = onoff(s.value) ? 0 : 1;
-    if (dummy != want_dummy)
-        fail("item [%s] left dummy at %d, expected %d", before.c_str(), dummy, want_dummy);
+    if (run.dummy != want_dummy)
+        fail("item [%s] left dummy at %d, expected %d", before.c_str(), run.dummy, want_dummy);
 
     checkpages(before.c_str(), rejected ? nullptr : &s, dummy0);
     pages_settle();

@@ -63,7 +63,7 @@ MURV_COLD __attribute__((noinline)) static void traceline(const char *line)
 
 int docmdline(char *line)
 {
-    if (debug)
+    if (run.debug)
         traceline(line);
     char *p = line;
     for (;;) {
@@ -162,7 +162,7 @@ int docmdfile(const char *name)
     static char line[MURV_LINE_MAX];
     static scriptin in;
 
-    if (debug)
+    if (run.debug)
         rline(STDERR_FILENO).text("processing cmd file: ").text(name).text("\n").put();
     int fd;
     bool interactive;

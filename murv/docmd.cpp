@@ -150,7 +150,7 @@ int docmd(char *item)
     markreport();   // the item's report begins
     parts c = cut(item);
     const char *fieldtext = c.field ? c.field : "";
-    if (debug)
+    if (run.debug)
         tracecmd(item, c, fieldtext);
 
     nohint();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/cold.h"
+#include "base/runset.h"
 #include "base/words.h"
 #include "murv/murv.h"
 #include "qv5810io/qv5810io.h"
@@ -100,7 +101,7 @@ MURV_COLD static void setname(int argc, char **argv)
     const char *slash = strrchr(argv[0], '/');
     const char *base = slash ? slash + 1 : argv[0];
     if (*base != '\0')
-        sys = base;
+        changerun().sys = base;
 }
 
 // The error line names the letter that failed; the hint names the whole
@@ -111,7 +112,7 @@ MURV_COLD static void badoption(const char *arg)
         .tag()
         .text(arg)
         .text(" is not an option: ")
-        .text(sys)
+        .text(run.sys)
         .text(" --help lists them\n")
         .put();
 }
@@ -120,7 +121,7 @@ MURV_COLD static void badoption(const char *arg)
 // written (murv --version >/dev/full).
 MURV_COLD static void version(void)
 {
-    int werr = rline(STDOUT_FILENO).text(sys).text(" " MURV_VERSION "\n").put();
+    int werr = rline(STDOUT_FILENO).text(run.sys).text(" " MURV_VERSION "\n").put();
     exit(werr != 0 ? err_rpt(werr, "stdout") : 0);
 }
 
@@ -131,6 +132,7 @@ MURV_COLD static void version(void)
 MURV_COLD static runopts parseopts(int argc, char **argv)
 {
     runopts o = {nullptr, 1};
+    runstate &set = changerun();
     int &ai = o.items;
     while (ai < argc && argv[ai][0] == '-') {
         const char *s = argv[ai++] + 1;
@@ -143,7 +145,7 @@ MURV_COLD static runopts parseopts(int argc, char **argv)
         if (len >= 1 && len <= 6 && strncmp(s, "output", len) == 0) {
             if (ai >= argc)
                 break;   // a trailing -o has no effect
-            outfile = argv[ai++];
+            set.outfile = argv[ai++];
             continue;
         }
         if (len >= 1 && len <= 5 && strncmp(s, "input", len) == 0) {
@@ -153,10 +155,10 @@ MURV_COLD static runopts parseopts(int argc, char **argv)
         for (const char *c = s; *c != '\0'; c++) {
             switch (*c) {
             case 'h': exit(help(-1));
-            case 'd': debug = 1; break;
-            case 'v': vflg = 1; break;
-            case 'w': dummy = 0; break;
-            case 'c': check = 1; break;
+            case 'd': set.debug = true; break;
+            case 'v': set.vflg = true; break;
+            case 'w': set.dummy = false; break;
+            case 'c': set.check = true; break;
             default: {
                 char opt[3] = {'-', *c, '\0'};
                 int n = err_rpt(EINVAL, opt);
@@ -167,7 +169,7 @@ MURV_COLD static runopts parseopts(int argc, char **argv)
         }
     }
     // A check that could write would change the board it is to compare.
-    if (check && !dummy) {
+    if (run.check && !run.dummy) {
         int n = err_rpt(EINVAL, "-c -w");
         rline(STDERR_FILENO)
             .tag()
@@ -183,12 +185,12 @@ MURV_COLD static runopts parseopts(int argc, char **argv)
 MURV_COLD static void openreport(void)
 {
     int rfd = STDOUT_FILENO;
-    if (outfile) {
-        rfd = open(outfile, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (run.outfile) {
+        rfd = open(run.outfile, O_WRONLY | O_APPEND | O_CREAT, 0666);
         if (rfd < 0)
-            exit(err_rpt(errno, outfile));
+            exit(err_rpt(errno, run.outfile));
     } else {
-        outfile = "stdout";
+        changerun().outfile = "stdout";
     }
     // Every command flushes the report.  On a terminal each piece of it a
     // command puts goes out at once, so that report lines and the error
@@ -198,11 +200,11 @@ MURV_COLD static void openreport(void)
     fout.cut = rfd != STDOUT_FILENO && fstat(rfd, &rst) == 0 && S_ISREG(rst.st_mode);
     // A check's report is its differences alone: what the commands print
     // is dropped.
-    if (check)
+    if (run.check)
         mutereport(true);
-    if (vflg) {
-        rline(STDERR_FILENO).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
-        rline(STDERR_FILENO).text("# Output File is \"").text(outfile).text("\"\n").put();
+    if (run.vflg) {
+        rline(STDERR_FILENO).text("# ").text(run.sys).text(" version " MURV_VERSION "\n").put();
+        rline(STDERR_FILENO).text("# Output File is \"").text(run.outfile).text("\"\n").put();
     }
 }
 
@@ -222,8 +224,8 @@ MURV_COLD static void reportisdevmem(void)
         return;
     static const char why[] = ": the report would go into the memory device";
     static char context[PATH_MAX + sizeof why];
-    size_t n = textlen(outfile, PATH_MAX);
-    memcpy(context, outfile, n);
+    size_t n = textlen(run.outfile, PATH_MAX);
+    memcpy(context, run.outfile, n);
     memcpy(context + n, why, sizeof why);
     exit(err_rpt(EINVAL, context));
 }
@@ -236,7 +238,7 @@ MURV_COLD static void mapregisters(void)
     rc = syscon_init();
     if (rc != 0)
         mapfail(rc, "Could Not initialise SysCon pointers.");
-    if (vflg) {
+    if (run.vflg) {
         rline(STDERR_FILENO).text("# GPIO pointers initialised \n").put();
         rline(STDERR_FILENO).text("# SysCon pointers initialised \n").put();
     }
@@ -245,7 +247,7 @@ MURV_COLD static void mapregisters(void)
 
 // One run mode: the command items, then the script if -i named one; the
 // script alone; or, with neither, status-all.
-MURV_COLD static int run(const runopts &o, int argc, char **argv)
+MURV_COLD static int runmode(const runopts &o, int argc, char **argv)
 {
     if (o.items < argc) {
         // The script runs after failing items too; the first failure is
@@ -274,7 +276,7 @@ MURV_COLD static int endrun(int result)
     // here with it): no end-of-run commit follows it.
     if (result == 0)
         result = flushreport();
-    if (check) {
+    if (run.check) {
         // A check commits nothing, and a run that failed compares
         // nothing.
         if (result == 0) {
@@ -297,7 +299,7 @@ MURV_COLD static int endrun(int result)
     // first.
     int werr = reportstatus();
     if (werr != 0) {
-        int n = err_rpt(werr, outfile);
+        int n = err_rpt(werr, run.outfile);
         if (result == 0 || result == MURV_DIFFERS)
             result = n;
     }
@@ -306,9 +308,9 @@ MURV_COLD static int endrun(int result)
     // Comment lines, so that a report saved with its standard error still
     // replays; neither changes the exit status.
     // A check writes nothing by design: it has no such notes.
-    if (check)
+    if (run.check)
         return result;
-    if (unwritten)
+    if (run.unwritten)
         rline(STDERR_FILENO)
             .text("# dry run: the changes shown were not written; -w writes them\n")
             .put();
@@ -341,5 +343,5 @@ MURV_COLD int main(int argc, char **argv)
             exit(rc);
     }
     mapregisters();
-    exit(endrun(run(o, argc, argv)));
+    exit(endrun(runmode(o, argc, argv)));
 }

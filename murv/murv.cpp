@@ -7,13 +7,13 @@
 
 MURV_COLD int help(int code)
 {
-    rline(STDERR_FILENO).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
+    rline(STDERR_FILENO).text("# ").text(run.sys).text(" version " MURV_VERSION "\n").put();
     // The whole usage text in one write.
     int werr = rline(STDOUT_FILENO)
                    .text("\nmurv - command line program to turn on/off parts of the QV5810/EP9301\n"
                          "       and to alter things like the CPU freq.\n\n")
                    .text("Usage:   ")
-                   .text(sys)
+                   .text(run.sys)
                    .text(" [-v] [-w] [-i file] [-o file] [commands]\n\n")
                    .text(" -v    verbose flag\n"
                          " -w    commit changes specified in commands\n\n"

@@ -8,6 +8,7 @@
 
 #include "base/cold.h"
 #include "base/report.h"
+#include "base/runset.h"
 #include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
 
@@ -91,7 +92,7 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
             // Nothing changes; the line shows what the hardware holds.
             rc = EINVAL;
             hint(sw.word, " takes on or off");
-        } else if (check) {
+        } else if (run.check) {
             // A check keeps what was asked for, to compare at the end, and
             // shows it as a dry run would.
             wanted[which(sw)] = want;
@@ -99,9 +100,9 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
         } else if (want == state) {
             // The state the switch already has is no change: nothing is
             // stored and no lock is taken, in a dry run or not.
-        } else if (dummy) {
+        } else if (run.dummy) {
             // Dry run: show what would be set, left unwritten.
-            unwritten = 1;
+            changerun().unwritten = true;
             state = want;
         } else if (sw.set(want) < 0) {
             // Refused by the board, or the lock of /dev/mem was held by

@@ -5,6 +5,7 @@
 
 #include "base/cold.h"
 #include "base/report.h"
+#include "base/runset.h"
 #include "base/words.h"
 #include "scsubs/scsubs.h"
 
@@ -105,17 +106,17 @@ MURV_COLD int dowrite(const char *value)
         switch (chkonoff(value)) {
         // A check writes nothing, whatever a profile says.
         case 1:
-            if (!check)
-                dummy = 0;
+            if (!run.check)
+                changerun().dummy = false;
             break;
-        case 0: dummy = 1; break;
+        case 0: changerun().dummy = true; break;
         default:
             rc = EINVAL;
             hint("write", " takes on or off");
             break;
         }
     }
-    if (dummy)
+    if (run.dummy)
         rline(fout).text("#\n# write disabled, changes will NOT be actioned.\nwrite=off\n").put();
     else
         rline(fout).text("#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n").put();

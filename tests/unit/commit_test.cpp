@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/runset.h"
 #include "board.h"
 #include "capture.h"
 #include "gtest/gtest.h"
@@ -115,7 +116,7 @@ TEST(Commit, StoreThatDoesNotTakeFails)
     {
         Report rep;
         start_stderr();
-        dummy = 0;
+        changerun().dummy = false;
         EXPECT_EQ(syscon_exit(), EIO);
         EXPECT_EQ(stop_stderr(),
                   "[murv] Input/output error : clkset1 reads 0x03959cd7 after 0x03969cd7 was stored\n");
@@ -165,7 +166,7 @@ TEST(Commit, NoChangeNoLock)
     int other = open(path, O_RDONLY);
     ASSERT_NE(other, -1);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    dummy = 0;
+    changerun().dummy = false;
     Report rep;
     start_stderr();
     EXPECT_EQ(run({"usb=on", "irda=off", "ethernet=on", "uart=off", "clkset1.write", "clkset2.write"}),
