@@ -98,8 +98,17 @@ inline void hint(const rtext &what, const rtext &rest) { hint(what.s, what.n, re
 void hintrange(const char *what, size_t n, int lo, int hi);
 // Prints the hint left since the last call, if any, and forgets it.
 void puthint(void);
-// Forgets a hint without printing it.
-void nohint(void);
+// The hint left and not yet printed.
+struct pendinghint {
+    const char *what, *rest;   // what is null when there is none
+    size_t n, m;
+    bool range;
+    int lo, hi;
+};
+extern pendinghint pending;
+// Forgets a hint without printing it: one store, made in place (the
+// dispatcher does it for every item).
+inline void nohint(void) { pending.what = nullptr; }
 
 // A report line (or a few) put together without a format string: texts,
 // decimal numbers and hexadecimal numbers, the bytes that printf gives for

@@ -14,8 +14,9 @@ int dostatusall(void);
 
 int docmd(char *item);
 int doargs(char **items, int count);
-// The hint after the error line of a write that gave up waiting for the
-// lock of /dev/mem.
+// The hints after an item's error line: for a word that selects no
+// command, and for a write that gave up waiting for the lock of /dev/mem.
+void wordhint(const char *name);
 void lockhint(void);
 
 int docmdfile(const char *name);
@@ -23,5 +24,10 @@ int docmdfile(const char *name);
 // report file: reports it and returns EINVAL; otherwise 0.
 int scriptisreport(const char *name, int fd);
 int docmdline(char *line);
+// The script reader's edges (murv/scriptedges.cpp): opening the script, a
+// line refused whole, and the result once the input has ended.
+int openscriptfile(const char *name, int *fd, bool *interactive);
+int refuseline(int code, const char *line);
+int scriptend(const scriptin &in, const char *name, const char *line, bool cutoff, int result);
 
 #endif

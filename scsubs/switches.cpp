@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Power switch commands (ethernet, usb, irda, uart) and the read-only
-// status commands dma and chipid.
+// status commands dma and chipid.  Its cold functions (the error lines, the
+// chip id of status-all, the check's comparison) read the switch table, so
+// they stay here, marked MURV_COLD.
 #include <errno.h>
 #include <stdint.h>
 
