@@ -459,6 +459,49 @@ std::vector<span> model_tokenize(const char *l, size_t n)
     }
 }
 
+// What model_command_line found.
+enum modelline { MODEL_LINE, MODEL_TOOLONG, MODEL_EOF };
+
+// One command line, from data[*pos] on, into buf: physical lines read as
+// fgets reads them, into the room left, joined while they end in
+// backslash-newline.  *room: the room left at the end.
+static modelline model_command_line(const uint8_t *data, size_t size, size_t *pos, std::string *buf,
+                                    size_t *room)
+{
+    for (;;) {
+        if (*pos >= size)
+            return MODEL_EOF;   // nothing to read: a continued line is dropped
+        std::string chunk;
+        while (chunk.size() < *room - 1 && *pos < size) {
+            char c = (char)data[(*pos)++];
+            chunk += c;
+            if (c == '\n')
+                break;
+        }
+        // The room used up before the physical line's end: unless its
+        // newline comes next, the command line does not fit, and the
+        // script ends there (a script from a file is not interactive).
+        if (chunk.size() == *room - 1 && (chunk.empty() || chunk.back() != '\n') && *pos < size) {
+            if (data[*pos] != '\n')
+                return MODEL_TOOLONG;
+            chunk += (char)data[(*pos)++];
+        }
+        std::string part = chunk.substr(0, strnlen(chunk.c_str(), chunk.size()));
+        if (part.empty() || part.back() != '\n') {
+            *buf += part;
+            return MODEL_LINE;
+        }
+        part.pop_back();
+        if (part.empty() || part.back() != '\\') {
+            *buf += part;
+            return MODEL_LINE;
+        }
+        part.back() = ' ';
+        *buf += part;
+        *room -= part.size();
+    }
+}
+
 std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong,
                                             bool *cutoff)
 {
@@ -468,48 +511,14 @@ std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bo
     *toolong = false;
     *cutoff = false;
     for (;;) {
-        // One command line: physical lines read as fgets reads them, into
-        // the room left, joined while they end in backslash-newline.
         std::string buf;
         size_t room = kBuf;
-        bool eof = false;
-        for (;;) {
-            if (pos >= size) {
-                eof = true;   // nothing to read: a continued line is dropped
-                break;
-            }
-            std::string chunk;
-            while (chunk.size() < room - 1 && pos < size) {
-                char c = (char)data[pos++];
-                chunk += c;
-                if (c == '\n')
-                    break;
-            }
-            // The room used up before the physical line's end: unless its
-            // newline comes next, the command line does not fit, and the
-            // script ends there (a script from a file is not interactive).
-            if (chunk.size() == room - 1 && (chunk.empty() || chunk.back() != '\n') && pos < size) {
-                if (data[pos] != '\n') {
-                    *toolong = true;
-                    return lines;
-                }
-                chunk += (char)data[pos++];
-            }
-            std::string part = chunk.substr(0, strnlen(chunk.c_str(), chunk.size()));
-            if (part.empty() || part.back() != '\n') {
-                buf += part;
-                break;
-            }
-            part.pop_back();
-            if (part.empty() || part.back() != '\\') {
-                buf += part;
-                break;
-            }
-            part.back() = ' ';
-            buf += part;
-            room -= part.size();
+        modelline got = model_command_line(data, size, &pos, &buf, &room);
+        if (got == MODEL_TOOLONG) {
+            *toolong = true;
+            return lines;
         }
-        if (eof) {
+        if (got == MODEL_EOF) {
             // Inside a continued line the room has shrunk.
             *cutoff = room != kBuf;
             return lines;
@@ -542,30 +551,23 @@ void check_item_sequence(const expectation &e, int rc, const char *what)
 // docmd, and the real one under the name dispatch_docmd (CMakeLists.txt).
 int dispatch_docmd(char *item);
 
-int docmd(char *item)
+// The item handed over is the next one the line holds, in place.
+static void check_handover(const char *item, const std::string &before)
 {
-    std::string before(item);
-    if (expected) {
-        size_t k = expected->calls++;
-        if (expected->failed_rc != 0)
-            fail("item [%s] handed over after a failing item", item);
-        if (k >= expected->items.size())
-            fail("item %zu [%s] handed over; the line holds only %zu", k, item, expected->items.size());
-        if (before != expected->items[k])
-            fail("item %zu is [%s], expected [%s]", k, item, expected->items[k].c_str());
-        if (expected->at[k] && item != expected->at[k])
-            fail("item %zu [%s] is not cut in place", k, item);
-    }
-    split s = splititem(before);
-    int dummy0 = run.dummy;
-    bool c1loaded = c1set != 0, c2loaded = c2set != 0;
-    uint32_t work1 = clkset1, work2 = clkset2;
-    checkpages("before an item", nullptr, 1);
-    size_t out0 = reportsize();
+    size_t k = expected->calls++;
+    if (expected->failed_rc != 0)
+        fail("item [%s] handed over after a failing item", item);
+    if (k >= expected->items.size())
+        fail("item %zu [%s] handed over; the line holds only %zu", k, item, expected->items.size());
+    if (before != expected->items[k])
+        fail("item %zu is [%s], expected [%s]", k, item, expected->items[k].c_str());
+    if (expected->at[k] && item != expected->at[k])
+        fail("item %zu [%s] is not cut in place", k, item);
+}
 
-    int rc = dispatch_docmd(item);
-
-    // Cut in place and written back, but for the separators that stay cut.
+// Cut in place and written back, but for the separators that stay cut.
+static void check_written_back(char *item, const std::string &before, const split &s)
+{
     std::string after = before;
     for (size_t at : s.stay)
         after[at] = '\0';
@@ -578,7 +580,21 @@ int docmd(char *item)
             expected->stay.push_back(item + at);
     if (item[before.size()] != '\0')
         fail("item [%s] runs past its end afterwards", before.c_str());
+}
 
+// What an item was before the dispatcher ran it.
+struct itembefore {
+    int dummy0;
+    bool c1loaded, c2loaded;
+    uint32_t work1, work2;
+    size_t out0;   // the report's size
+};
+
+// The item's result and what it left: its code, the report, a switch's
+// bit, the working values of a refused clock item, and the write mode.
+// Whether the item was rejected.
+static bool check_outcome(const std::string &before, const split &s, int rc, const itembefore &b)
+{
     if (rc != 0 && rc != 5 && rc != 6 && rc != 22 && rc != 38)
         fail("item [%s] returned %d", before.c_str(), rc);
     bool rejected = s.kw == NONE || (!keywords[s.kw].field && !s.field.empty());
@@ -586,16 +602,16 @@ int docmd(char *item)
         fail("item [%s] names no command but returned %d", before.c_str(), rc);
     if (s.kw != NONE && rejected && rc != 22)
         fail("item [%s] gives a field to %s but returned %d", before.c_str(), keywords[s.kw].text, rc);
-    if (rejected && reportsize() != out0)
+    if (rejected && reportsize() != b.out0)
         fail("rejected item [%s] printed a report", before.c_str());
     if (!rejected && (s.kw == DMA || s.kw == CHIPID) && rc != (s.value.empty() ? 0 : 5))
         fail("item [%s] returned %d", before.c_str(), rc);
     if (!rejected && (s.kw == ETHERNET || s.kw == USB || s.kw == IRDA || s.kw == UART)) {
         int want_rc, want_bit;
-        switchoutcome(s, dummy0, &want_rc, &want_bit);
+        switchoutcome(s, b.dummy0, &want_rc, &want_bit);
         if (rc != want_rc)
             fail("switch item [%s] returned %d, expected %d (dummy %d)", before.c_str(), rc, want_rc,
-                 dummy0);
+                 b.dummy0);
         if (want_bit >= 0 && switchbit(s.kw) != want_bit)
             fail("switch item [%s] left its bit at %d", before.c_str(), switchbit(s.kw));
     }
@@ -605,17 +621,34 @@ int docmd(char *item)
     if (refusedfield(s)) {
         if (rc != 22)
             fail("clock item [%s] selects nothing but returned %d", before.c_str(), rc);
-        if (clkset1 != (c1loaded ? work1 : oldclkset1) || clkset2 != (c2loaded ? work2 : oldclkset2))
+        if (clkset1 != (b.c1loaded ? b.work1 : oldclkset1) ||
+            clkset2 != (b.c2loaded ? b.work2 : oldclkset2))
             fail("refused clock item [%s] changed a working value", before.c_str());
     }
 
-    int want_dummy = dummy0;
+    int want_dummy = b.dummy0;
     if (s.kw == WRITE && s.field.empty() && onoff(s.value) >= 0)
         want_dummy = onoff(s.value) ? 0 : 1;
     if (run.dummy != want_dummy)
         fail("item [%s] left dummy at %d, expected %d", before.c_str(), run.dummy, want_dummy);
+    return rejected;
+}
 
-    checkpages(before.c_str(), rejected ? nullptr : &s, dummy0);
+int docmd(char *item)
+{
+    std::string before(item);
+    if (expected)
+        check_handover(item, before);
+    split s = splititem(before);
+    itembefore b = {run.dummy, c1set != 0, c2set != 0, clkset1, clkset2, 0};
+    checkpages("before an item", nullptr, 1);
+    b.out0 = reportsize();
+
+    int rc = dispatch_docmd(item);
+
+    check_written_back(item, before, s);
+    bool rejected = check_outcome(before, s, rc, b);
+    checkpages(before.c_str(), rejected ? nullptr : &s, b.dummy0);
     pages_settle();
     if (expected && rc != 0)
         expected->failed_rc = rc;

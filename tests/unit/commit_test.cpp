@@ -82,9 +82,9 @@ TEST(Commit, UndoAfterAWriteIsStored)
     }
 }
 
-// A store that does not take fails with EIO and one line with both values;
-// the report says it was not actioned, and the value read back is the base
-// of the next compare.
+// A clock store that does not take fails with EIO and one line with both
+// values; the report says it was not actioned, and the value read back is
+// the base of the next compare.
 TEST(Commit, StoreThatDoesNotTakeFails)
 {
     board_reset();
@@ -121,7 +121,17 @@ TEST(Commit, StoreThatDoesNotTakeFails)
         EXPECT_EQ(stop_stderr(),
                   "[murv] Input/output error : clkset1 reads 0x03959cd7 after 0x03969cd7 was stored\n");
     }
-    // Switches: the line shows the state read back.
+    EXPECT_EQ(board_peek32(CLKSET1), 0x03959CD7u);
+    EXPECT_EQ(board_peek32(CLKSET2), 0x300C6273u);
+}
+
+// A switch store that does not take fails with EIO and one line with both
+// states; the line shows the state read back.
+TEST(Commit, SwitchStoreThatDoesNotTakeFails)
+{
+    board_reset();
+    qv_dropstores = 1;
+    changerun().dummy = false;
     struct {
         const char *item, *line, *err;
     } sw[] = {
@@ -137,8 +147,6 @@ TEST(Commit, StoreThatDoesNotTakeFails)
                                      "\n[murv] Input/output error : " + c.item + "\n");
         EXPECT_EQ(rep.text(), c.line);
     }
-    EXPECT_EQ(board_peek32(CLKSET1), 0x03959CD7u);
-    EXPECT_EQ(board_peek32(CLKSET2), 0x300C6273u);
     EXPECT_EQ(board_peek32(PWRCNT), 0x1F0F0000u);
 }
 
