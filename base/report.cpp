@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The report: its buffer, its flush with write(2), the cut-back of a
-// report file, and the pieces an rline appends.  Every item runs through
-// it.  Its cold functions (the report's set-up, the cut-back, a full
-// buffer's spill, a text of unknown length) share the report's private
-// state, so they stay here, marked MURV_COLD; a line of its own and the
-// error line are base/lineout.cpp, the retry rule base/retry.cpp.
+// The report and a line of its own on write(2): the report's buffer, its
+// flush, the cut-back of a report file, a line's one write or writev, and
+// the pieces an rline appends.  Every item runs through it.  Its cold
+// functions (the report's set-up, the cut-back, a full buffer's spill, a
+// text of unknown length, a line of its own) share the report's private
+// state and the line buffer, so they stay here, marked MURV_COLD; the
+// error line and the hints are base/errline.h, the retry rule
+// base/retry.cpp.
 #include "base/report.h"
 
 #include "base/cold.h"
@@ -13,6 +15,7 @@
 #include <poll.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 static char reportbuf[4096];
@@ -121,6 +124,70 @@ int flushreport(void)
 }
 
 MURV_COLD int reportstatus(void) { return flushreport(); }
+
+// The line of an rline(fd): error lines, the usage text, the prompt.
+static char linebuf[4096];
+
+// writeall for the pieces of one line: one writev, and more only after a
+// short write.
+MURV_COLD static int writevall(int fd, struct iovec *iov, int n)
+{
+    while (n > 0) {
+        ssize_t w = writev(fd, iov, n);
+        if (w < 0) {
+            int e = retryio(fd, POLLOUT);
+            if (e != 0)
+                return e;
+            continue;
+        }
+        if (w == 0)
+            return EIO;
+        size_t left = (size_t)w;
+        while (n > 0 && left >= iov->iov_len) {
+            left -= iov->iov_len;
+            iov++;
+            n--;
+        }
+        if (n > 0) {
+            iov->iov_base = (char *)iov->iov_base + left;
+            iov->iov_len -= left;
+        }
+    }
+    return 0;
+}
+
+MURV_COLD rline::rline(int fd)
+    : rep_(nullptr), p_(linebuf), end_(linebuf + sizeof linebuf), fd_(fd), niov_(0), seg_(linebuf)
+{
+}
+
+MURV_COLD int rline::putline(void)
+{
+    int e;
+    if (niov_ == 0) {
+        e = writeall(fd_, linebuf, (size_t)(p_ - linebuf));
+    } else {
+        if (p_ != seg_)
+            iov_[niov_++] = {seg_, (size_t)(p_ - seg_)};
+        e = writevall(fd_, iov_, niov_);
+    }
+    p_ = seg_ = linebuf;
+    niov_ = 0;
+    return e;
+}
+
+// A text that does not fit in the rest of the line buffer joins the line
+// as a piece of its own, not copied.
+MURV_COLD rline &rline::longtext(const char *s, size_t n)
+{
+    if (niov_ > (int)(sizeof iov_ / sizeof iov_[0]) - 3)
+        putline();
+    if (p_ != seg_)
+        iov_[niov_++] = {seg_, (size_t)(p_ - seg_)};
+    iov_[niov_++] = {(void *)s, n};
+    seg_ = p_;
+    return *this;
+}
 
 // The buffer is full: the report goes out and the piece goes on in the
 // emptied buffer; a line of its own goes out as far as it is made (only a
@@ -338,5 +405,4 @@ MURV_COLD void resetreport(void)
     fout.mute = false;   // before setreport, whose mark reads it
     setreport(STDOUT_FILENO, false);
     reporterr = 0;
-    nohint();
 }

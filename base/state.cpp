@@ -2,8 +2,8 @@
 // The run state and its reset.
 #include "base/state.h"
 
+#include "base/errline.h"
 #include "base/report.h"
-#include "base/runset.h"
 
 // As a process starts: a dry run, reported on standard output.
 static constexpr runstate atstart = {"murv", false, false, true, nullptr, false, false};
@@ -12,6 +12,7 @@ runstate runrecord::state = atstart;
 
 void resetbase(void)
 {
-    changerun() = atstart;
+    runrecord::state = atstart;
     resetreport();
+    nohint();
 }

@@ -23,10 +23,11 @@ struct runstate {
 };
 
 // The one run state.  Its object is private: read through view (run below),
-// changed through changerun().
+// changed through changerun(), and put back by resetbase.
 class runrecord {
     static runstate state;
     friend constexpr runstate &changerun(void);
+    friend void resetbase(void);
 
 public:
     static constexpr const runstate &view = state;
@@ -40,8 +41,8 @@ static constexpr const runstate &run = runrecord::view;
 enum { MURV_DIFFERS = 200 };
 
 // Puts everything of the bottom floor back as a process starts: the run
-// state above, and the report (standard output, empty, no failed write, no
-// hint waiting).  main calls it first; a test fixture calls it before each
+// state above, the report (standard output, empty, no failed write) and
+// the hints (none waiting).  main calls it first; a test fixture calls it before each
 // test, so that no test sees what another left behind.
 void resetbase(void);
 

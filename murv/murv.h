@@ -3,8 +3,10 @@
 #ifndef MURV_H
 #define MURV_H
 
+#include "base/errline.h"
 #include "base/lines.h"
 #include "base/report.h"
+#include "base/state.h"
 #include "murv/version.h"
 
 int help(int code);

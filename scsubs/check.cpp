@@ -3,6 +3,7 @@
 // registers, against what the board holds, as a script that makes the board
 // match.  Once a run: a cold file (CMakeLists.txt).
 #include "base/report.h"
+#include "base/state.h"
 #include "scsubs/scsubs.h"
 
 int docheck(void)

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "base/cold.h"
+#include "base/errline.h"
 #include "base/report.h"
 #include "base/runset.h"
 #include "qv5810io/qv5810io.h"

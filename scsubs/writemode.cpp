@@ -3,6 +3,7 @@
 // has it once, at its start: a cold file (CMakeLists.txt).
 #include <errno.h>
 
+#include "base/errline.h"
 #include "base/report.h"
 #include "base/runset.h"
 #include "scsubs/scsubs.h"
