@@ -460,7 +460,7 @@ std::vector<span> model_tokenize(const char *l, size_t n)
 }
 
 // What model_command_line found.
-enum modelline { MODEL_LINE, MODEL_TOOLONG, MODEL_EOF };
+enum modelline { MODEL_LINE, MODEL_TOOLONG, MODEL_EOF, MODEL_CUTOFF };
 
 // One command line, from data[*pos] on, into buf: physical lines read as
 // fgets reads them, into the room left, joined while they end in
@@ -488,6 +488,11 @@ static modelline model_command_line(const uint8_t *data, size_t size, size_t *po
         }
         std::string part = chunk.substr(0, strnlen(chunk.c_str(), chunk.size()));
         if (part.empty() || part.back() != '\n') {
+            // The input's last line, without a newline (or one cut short by
+            // a NUL byte): ending in a backslash, it would continue, and
+            // the end cuts it off.
+            if (part.size() == chunk.size() && !part.empty() && part.back() == '\\')
+                return MODEL_CUTOFF;
             *buf += part;
             return MODEL_LINE;
         }
@@ -518,9 +523,9 @@ std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bo
             *toolong = true;
             return lines;
         }
-        if (got == MODEL_EOF) {
+        if (got == MODEL_EOF || got == MODEL_CUTOFF) {
             // Inside a continued line the room has shrunk.
-            *cutoff = room != kBuf;
+            *cutoff = got == MODEL_CUTOFF || room != kBuf;
             return lines;
         }
         size_t p = 0;

@@ -90,23 +90,27 @@ int docmdline(char *line)
 }
 
 // The script's command lines, read and run one at a time until one fails
-// (from a terminal, until the input ends): result, or the failure.
+// (from a terminal, until the input ends): result, or the failure.  After
+// a failing line's error lines, a hint names the script and the line.
 static int runlines(scriptin &in, const char *name, bool interactive, int result)
 {
     // The command line buffer.
     static char line[MURV_LINE_MAX];
+    const int promptfd = interactive ? promptto() : -1;
     while (result == 0 || interactive) {
-        if (interactive) {
-            // What the report holds first: it may be on standard output too.
+        if (promptfd >= 0) {
+            // What the report holds first: it may be on the same terminal.
             flushreport();
-            rline(STDOUT_FILENO).text("\nmurv> ").put();
+            rline(promptfd).text("\nmurv> ").put();
         }
+        unsigned start = in.nlines + 1;   // the line the command line starts on
         bool toolong, cutoff;
         if (!getcmdline(line, (int)sizeof line, &in, &toolong, &cutoff))
-            return scriptend(in, name, line, cutoff, result);
+            return scriptend(in, name, line, cutoff, start, result);
         if (toolong) {
             // None of it runs: the line's start names it.
             result = refuseline(E2BIG, line);
+            linehint(name, start);
             continue;
         }
         char *p = line;
@@ -115,10 +119,13 @@ static int runlines(scriptin &in, const char *name, bool interactive, int result
         if (*p == '\0' || *p == '#')
             continue;
         result = docmdline(p);
+        if (result == 0)
+            continue;
         err_rpt(result, p);
+        linehint(name, start);
         // A report that cannot be written ends a terminal session too:
         // there is nobody left to tell what the next line does.
-        if (result != 0 && interactive && flushreport() != 0)
+        if (interactive && flushreport() != 0)
             break;
     }
     return result;

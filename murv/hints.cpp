@@ -7,7 +7,8 @@
 
 // What a word that selects no command was meant to be.  A script saved
 // with a UTF-8 byte-order mark gives its first item three bytes that no
-// terminal shows; a "#" after an item on a line is an item of its own.
+// terminal shows; a "#" after an item on a line is an item of its own; an
+// option after the first command item (murv usb -v) is an item too.
 void wordhint(const char *name)
 {
     if (name[0] == '\xef' && name[1] == '\xbb' && name[2] == '\xbf')
@@ -15,6 +16,8 @@ void wordhint(const char *name)
              {});
     else if (name[0] == '#')
         hint("a comment starts a line: a # after an item is read as an item", {});
+    else if (name[0] == '-')
+        hint("options come before the command items", {});
     else
         hint("the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write",
              {});

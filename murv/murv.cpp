@@ -8,8 +8,11 @@
 int help(int code)
 {
     rline(STDERR_FILENO).text("# ").text(run.sys).text(" version " MURV_VERSION "\n").put();
+    // Asked for (-h, code -1), the usage text goes to standard output; after
+    // a refused option, to standard error with the error line, so that a
+    // report redirected to a file (murv --bogus >>profile) stays a report.
     // The whole usage text in one write.
-    int werr = rline(STDOUT_FILENO)
+    int werr = rline(code == -1 ? STDOUT_FILENO : STDERR_FILENO)
                    .text("\nmurv - command line program to turn on/off parts of the QV5810/EP9301\n"
                          "       and to alter things like the CPU freq.\n\n")
                    .text("Usage:   ")

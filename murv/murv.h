@@ -26,10 +26,15 @@ int docmdfile(const char *name);
 // report file: reports it and returns EINVAL; otherwise 0.
 int scriptisreport(const char *name, int fd);
 int docmdline(char *line);
-// The script reader's edges (murv/scriptedges.cpp): opening the script, a
-// line refused whole, and the result once the input has ended.
+// The script reader's edges (murv/scriptedges.cpp): opening the script,
+// the prompt's descriptor, a line refused whole, the hint naming a failing
+// line, and the result once the input has ended.
 int openscriptfile(const char *name, int *fd, bool *interactive);
+// The descriptor a terminal session's prompt goes to, or -1 for none.
+int promptto(void);
 int refuseline(int code, const char *line);
-int scriptend(const scriptin &in, const char *name, const char *line, bool cutoff, int result);
+void linehint(const char *name, unsigned line);
+int scriptend(const scriptin &in, const char *name, const char *line, bool cutoff, unsigned start,
+              int result);
 
 #endif

@@ -57,14 +57,47 @@ int openscriptfile(const char *name, int *fd, bool *interactive)
         return *fd < 0 ? err_rpt(errno, name) : 0;
     }
     *interactive = isatty(STDIN_FILENO) == 1;
+    // A terminal session's write mode is a setting where the report is
+    // the terminal; in a report that goes elsewhere (murv -i - >saved) it
+    // is a comment, so that the saved report replays in the write mode
+    // its replay asks for.
     if (*interactive)
-        dowrite("");
+        showwritemode(fout.tty);
     return 0;
 }
 
+// The prompt of a terminal session goes where the person typing sees it,
+// and never into a report that standard output carries to a file:
+// standard output if it is a terminal, else standard error if that is one.
+int promptto(void)
+{
+    if (isatty(STDOUT_FILENO) == 1)
+        return STDOUT_FILENO;
+    if (isatty(STDERR_FILENO) == 1)
+        return STDERR_FILENO;
+    return -1;
+}
+
+// After a failing line's error lines: which line of which script it was,
+// as given to -i ("[murv] in profile.txt, line 2"; standard input by that
+// name).  A continued line is named by the line it starts on.
+void linehint(const char *name, unsigned line)
+{
+    rline(STDERR_FILENO)
+        .tag()
+        .text("in ")
+        .text(strcmp(name, "-") == 0 ? "standard input" : name)
+        .text(", line ")
+        .dec((int)line)
+        .text("\n")
+        .put();
+}
+
 // The script's result once no command line is left: result, unless the
-// input did not end as a script ends.
-int scriptend(const scriptin &in, const char *name, const char *line, bool cutoff, int result)
+// input did not end as a script ends.  start: the line the last command
+// line started on.
+int scriptend(const scriptin &in, const char *name, const char *line, bool cutoff, unsigned start,
+              int result)
 {
     // A read error (a directory, a hung-up terminal) is not the end of the
     // script: report it rather than succeed.
@@ -73,7 +106,10 @@ int scriptend(const scriptin &in, const char *name, const char *line, bool cutof
     // Nor is a script cut off after a backslash-newline complete: the
     // dropped line fails with ENODATA, whose text ("No data available")
     // reads the same from glibc and musl.
-    if (cutoff)
-        return refuseline(ENODATA, line);
+    if (cutoff) {
+        int rc = refuseline(ENODATA, line);
+        linehint(name, start);
+        return rc;
+    }
     return result;
 }

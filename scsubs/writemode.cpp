@@ -25,9 +25,18 @@ int dowrite(const char *value)
             break;
         }
     }
-    if (run.dummy)
-        rline(fout).text("#\n# write disabled, changes will NOT be actioned.\nwrite=off\n").put();
-    else
-        rline(fout).text("#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n").put();
+    showwritemode(true);
     return rc;
+}
+
+void showwritemode(bool item)
+{
+    static constexpr rtext head[2] = {"#\n# WARNING: write enabled, changes will be actioned.\n",
+                                      "#\n# write disabled, changes will NOT be actioned.\n"};
+    static constexpr rtext mode[2] = {"write=on\n", "write=off\n"};
+    rline out(fout);
+    out.text(head[run.dummy]);
+    if (!item)
+        out.text("# ");
+    out.text(mode[run.dummy]).put();
 }
