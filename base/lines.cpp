@@ -19,6 +19,7 @@ void openscript(scriptin *in, int fd)
     in->err = 0;
     in->eof = false;
     in->stoplong = false;
+    in->nlines = 0;
     in->pos = in->end = in->buf;
 }
 
@@ -73,6 +74,7 @@ static size_t readpart(scriptin *in, char *w, size_t max, size_t *len)
             *w++ = c;
             if ((unsigned char)c <= '\n') {   // one test for both, both rare
                 if (c == '\n') {
+                    in->nlines++;
                     in->pos = p;
                     *len = (size_t)((nul ? nul : w) - start);
                     return (size_t)(w - start);
@@ -95,30 +97,42 @@ MURV_COLD __attribute__((noinline)) static void droprest(scriptin *in, int c)
 {
     int prev = c;
     while ((c = getbyte(in)) >= 0) {
-        if (c == '\n' && prev != '\\')
-            return;
+        if (c == '\n') {
+            in->nlines++;
+            if (prev != '\\')
+                return;
+        }
         prev = c;
     }
+}
+
+// A command line that the end of input cuts off: none of it runs.
+static char *cutoffat(bool *cutoff)
+{
+    if (cutoff)
+        *cutoff = true;
+    return nullptr;
 }
 
 enum nextstep { JOIN, LINE, NOLINE };
 
 // The room for the command line is used up before the physical line's
-// newline (with room 1, before any of it; len characters were read, up to
-// the first NUL byte).  The line fits only when its newline, or the end of
-// input, comes next.  Anything else: the command line is refused whole.
-// Returns whether to join the next physical line (the line read ends in a
-// backslash, perhaps), to return the line, or to return none.
-static nextstep pastroom(scriptin *in, int room, size_t len, bool *toolong, bool *cutoff)
+// newline (with room 1, before any of it; len characters of w were read,
+// up to the first NUL byte).  The line fits only when its newline, or the
+// end of input, comes next.  Anything else: the command line is refused
+// whole.  Returns whether to join the next physical line (the line read
+// ends in a backslash, perhaps), to return the line, or to return none.
+static nextstep pastroom(scriptin *in, const char *w, int room, size_t len, bool *toolong, bool *cutoff)
 {
     int c = getbyte(in);
     if (c < 0) {
         if (in->err != 0)
             return NOLINE;
-        if (room > 1)
+        // The input's last line, without a newline: it ends the command
+        // line, unless it ends in a backslash, which the end cuts off.
+        if (room > 1 && (len != (size_t)room - 1 || w[len - 1] != '\\'))
             return LINE;
-        if (cutoff)
-            *cutoff = true;   // continued with no room left, then the end
+        cutoffat(cutoff);   // continued, then the end
         return NOLINE;
     }
     if (c != '\n') {
@@ -128,6 +142,7 @@ static nextstep pastroom(scriptin *in, int room, size_t len, bool *toolong, bool
             *toolong = true;
         return LINE;
     }
+    in->nlines++;
     if (len == 0 || len != (size_t)room - 1)
         return LINE;   // empty, or cut short by a NUL byte
     return JOIN;
@@ -142,31 +157,30 @@ char *getcmdline(char *buf, int size, scriptin *in, bool *toolong, bool *cutoff)
     char *w = buf;
     int room = size;
     for (;;) {
-        size_t len = 0;
+        size_t len = 0, k = 0;
         bool full = true;   // the room is used up before the line's newline
         if (room > 1) {
-            size_t k = readpart(in, w, (size_t)room - 1, &len);
+            k = readpart(in, w, (size_t)room - 1, &len);
             if (in->err != 0)
                 return nullptr;   // the caller reports the failed read
-            if (k == 0) {
-                // The end of input.  After a backslash-newline it cuts the
-                // command line off: none of it runs.
-                if (cutoff && w != buf)
-                    *cutoff = true;
-                return nullptr;
-            }
+            // The end of input; after a backslash-newline it cuts the
+            // command line off.
+            if (k == 0)
+                return w != buf ? cutoffat(cutoff) : nullptr;
             w[k] = '\0';
             full = k == (size_t)room - 1 && w[k - 1] != '\n';
         } else {
             w[0] = '\0';
         }
         if (full) {
-            nextstep step = pastroom(in, room, len, toolong, cutoff);
+            nextstep step = pastroom(in, w, room, len, toolong, cutoff);
             if (step != JOIN)
                 return step == LINE ? buf : nullptr;
         } else {
+            // The last line without a newline, or one cut by a NUL byte:
+            // a backslash at the end of the last line would continue it.
             if (len == 0 || w[len - 1] != '\n')
-                return buf;   // last line without newline, or cut by a NUL byte
+                return len == k && w[len - 1] == '\\' ? cutoffat(cutoff) : buf;
             w[--len] = '\0';
             if (len == 0)
                 return buf;

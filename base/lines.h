@@ -20,7 +20,8 @@ struct scriptin {
     // pipe, whose script ends there anyway; /dev/zero has no line end).
     // Otherwise (a terminal) the rest is read and dropped.
     bool stoplong;
-    char *pos;   // the part of buf read but not yet taken
+    unsigned nlines;   // the newlines read: the next line is line nlines + 1
+    char *pos;         // the part of buf read but not yet taken
     char *end;
     char buf[4096];
 };
@@ -33,9 +34,10 @@ void openscript(scriptin *in, int fd);
 // blank, without the newline; null at the end of input or on a read error.
 // A line that does not fit in the buffer is refused: *toolong (when given)
 // says so, and buf holds its start; its rest is read and dropped, unless
-// in->stoplong.  A continued line that the end of input cuts off is
-// dropped: null, and *cutoff (when given) says so, with buf holding what
-// was read of it.  A descriptor left non-blocking is waited on with
+// in->stoplong.  A continued line that the end of input cuts off (the last
+// line ends in a backslash, with its newline or without one) is dropped:
+// null, and *cutoff (when given) says so, with buf holding what was read
+// of it.  A descriptor left non-blocking is waited on with
 // poll(2).
 char *getcmdline(char *buf, int size, scriptin *in, bool *toolong = nullptr, bool *cutoff = nullptr);
 

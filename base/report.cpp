@@ -1,5 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The error reporter, and the report and error output on write(2).
+// The report and a line of its own on write(2): the report's buffer, its
+// flush, the cut-back of a report file, a line's one write or writev, and
+// the pieces an rline appends.  Every item runs through it.  Its cold
+// functions (the report's set-up, the cut-back, a full buffer's spill, a
+// text of unknown length, a line of its own) share the report's private
+// state and the line buffer, so they stay here, marked MURV_COLD; the
+// error line and the hints are base/errline.h, the retry rule
+// base/retry.cpp.
 #include "base/report.h"
 
 #include "base/cold.h"
@@ -16,9 +23,6 @@ reportfile fout = {STDOUT_FILENO, false, false, false, reportbuf, reportbuf + si
                    reportbuf};
 
 static int reporterr;   // errno of the first failed report write, or 0
-
-// The line of an rline(fd): error lines, the usage text, the prompt.
-static char linebuf[4096];
 
 // Where the report file holds the current item's report: the offset of its
 // first byte (-1: nothing of it written yet, -2: another appender's data
@@ -45,30 +49,6 @@ MURV_COLD void markcut(void)
     itemcut = fout.mute;
 }
 
-// Waits with poll(2) until fd is ready for events: 0, or the errno of a
-// failed poll.
-MURV_COLD static int waitready(int fd, short events)
-{
-    struct pollfd p = {fd, events, 0};
-    for (;;) {
-        if (poll(&p, 1, -1) >= 0)
-            return 0;
-        if (errno != EINTR)
-            return errno ? errno : EIO;
-    }
-}
-
-MURV_COLD int retryio(int fd, short events)
-{
-    if (errno == EINTR)
-        return 0;
-    // A descriptor the parent left non-blocking: wait until it is ready,
-    // as a blocking one would.
-    if (errno == EAGAIN || errno == EWOULDBLOCK)
-        return waitready(fd, events);
-    return errno ? errno : EIO;
-}
-
 int writeall(int fd, const char *s, size_t n)
 {
     while (n > 0) {
@@ -83,34 +63,6 @@ int writeall(int fd, const char *s, size_t n)
             return EIO;
         s += w;
         n -= (size_t)w;
-    }
-    return 0;
-}
-
-// writeall for the pieces of one line: one writev, and more only after a
-// short write.
-MURV_COLD static int writevall(int fd, struct iovec *iov, int n)
-{
-    while (n > 0) {
-        ssize_t w = writev(fd, iov, n);
-        if (w < 0) {
-            int e = retryio(fd, POLLOUT);
-            if (e != 0)
-                return e;
-            continue;
-        }
-        if (w == 0)
-            return EIO;
-        size_t left = (size_t)w;
-        while (n > 0 && left >= iov->iov_len) {
-            left -= iov->iov_len;
-            iov++;
-            n--;
-        }
-        if (n > 0) {
-            iov->iov_base = (char *)iov->iov_base + left;
-            iov->iov_len -= left;
-        }
     }
     return 0;
 }
@@ -173,23 +125,40 @@ int flushreport(void)
 
 MURV_COLD int reportstatus(void) { return flushreport(); }
 
+// The line of an rline(fd): error lines, the usage text, the prompt.
+static char linebuf[4096];
+
+// writeall for the pieces of one line: one writev, and more only after a
+// short write.
+MURV_COLD static int writevall(int fd, struct iovec *iov, int n)
+{
+    while (n > 0) {
+        ssize_t w = writev(fd, iov, n);
+        if (w < 0) {
+            int e = retryio(fd, POLLOUT);
+            if (e != 0)
+                return e;
+            continue;
+        }
+        if (w == 0)
+            return EIO;
+        size_t left = (size_t)w;
+        while (n > 0 && left >= iov->iov_len) {
+            left -= iov->iov_len;
+            iov++;
+            n--;
+        }
+        if (n > 0) {
+            iov->iov_base = (char *)iov->iov_base + left;
+            iov->iov_len -= left;
+        }
+    }
+    return 0;
+}
+
 MURV_COLD rline::rline(int fd)
     : rep_(nullptr), p_(linebuf), end_(linebuf + sizeof linebuf), fd_(fd), niov_(0), seg_(linebuf)
 {
-}
-
-// The buffer is full: the report goes out and the piece goes on in the
-// emptied buffer; a line of its own goes out as far as it is made (only a
-// line of more than 4 KiB of short pieces comes to this).
-MURV_COLD void rline::spill(void)
-{
-    if (rep_) {
-        rep_->end = p_;
-        flushreport();
-        p_ = rep_->buf;
-    } else {
-        putline();
-    }
 }
 
 MURV_COLD int rline::putline(void)
@@ -218,6 +187,20 @@ MURV_COLD rline &rline::longtext(const char *s, size_t n)
     iov_[niov_++] = {(void *)s, n};
     seg_ = p_;
     return *this;
+}
+
+// The buffer is full: the report goes out and the piece goes on in the
+// emptied buffer; a line of its own goes out as far as it is made (only a
+// line of more than 4 KiB of short pieces comes to this).
+MURV_COLD void rline::spill(void)
+{
+    if (rep_) {
+        rep_->end = p_;
+        flushreport();
+        p_ = rep_->buf;
+    } else {
+        putline();
+    }
 }
 
 MURV_COLD rline &rline::str(const char *s)
@@ -409,43 +392,6 @@ rline &rline::hexup(uint32_t v)
     return *this;
 }
 
-MURV_COLD rline &rline::tag(void) { return ch('[').text(sys).text("] "); }
-
-MURV_COLD int err_rptline(int code, const char *context)
-{
-    // Codes travel as signed 16-bit numbers.
-    int n = code & 0xFFFF;
-    if (n >= 0x8000)
-        n -= 0x10000;
-    if (n != 0)
-        rline(STDERR_FILENO).tag().text(strerror(n)).text(" : ").text(context).text("\n").put();
-    return n;
-}
-
-namespace {
-
-struct pendinghint {
-    const char *what, *rest;
-    size_t n, m;
-    bool range;
-    int lo, hi;
-};
-pendinghint pending;   // what is null when there is none
-
-}   // namespace
-
-MURV_COLD void hint(const char *what, size_t n, const char *rest, size_t m)
-{
-    pending = {what, rest, n, m, false, 0, 0};
-}
-
-MURV_COLD void hintrange(const char *what, size_t n, int lo, int hi)
-{
-    pending = {what, "", n, 0, true, lo, hi};
-}
-
-void nohint(void) { pending.what = nullptr; }
-
 MURV_COLD void mutereport(bool on)
 {
     fout.end = fout.buf;
@@ -459,17 +405,4 @@ MURV_COLD void resetreport(void)
     fout.mute = false;   // before setreport, whose mark reads it
     setreport(STDOUT_FILENO, false);
     reporterr = 0;
-    nohint();
-}
-
-MURV_COLD void puthint(void)
-{
-    if (!pending.what)
-        return;
-    rline out(STDERR_FILENO);
-    out.tag().bytes(pending.what, pending.n).bytes(pending.rest, pending.m);
-    if (pending.range)
-        out.text(" takes ").dec(pending.lo).text(" to ").dec(pending.hi);
-    out.text("\n").put();
-    nohint();
 }

@@ -18,8 +18,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include "base/state.h"
-
 // The report: standard output or the -o file, and what it holds that has
 // not gone out yet.
 struct reportfile {
@@ -57,20 +55,12 @@ int retryio(int fd, short events);
 // descriptor, so that a script is still told from the report file.
 void mutereport(bool on);
 // The report as a process starts it: standard output, empty, no failed
-// write, no hint waiting (part of resetbase).
+// write (part of resetbase).
 void resetreport(void);
 // Writes n bytes to fd, on through short writes and interrupted calls:
 // 0, or the errno of the failed write.
 int writeall(int fd, const char *s, size_t n);
 
-// The error line: the code narrowed to a signed 16-bit number and, when
-// that is not 0, "[murv] <its text> : <context>" on standard error.
-// Returns the narrowed code.
-int err_rptline(int code, const char *context);
-// Most calls pass 0, the code of an item that succeeded: that case is
-// settled here, without a call (measured, 42 instructions less a script
-// item on the board's core).
-inline int err_rpt(int code, const char *context) { return code == 0 ? 0 : err_rptline(code, context); }
 // Writes out what the report holds: 0, or the errno of the first report
 // write that failed in this run (once one failed, that errno stays).
 int flushreport(void);
@@ -84,22 +74,6 @@ struct rtext {
     const char *s;
     size_t n;
 };
-
-// What a rejected item takes, said in one line after the item's error line:
-// "[murv] clkset1.pll1_ps takes 0 to 3".  The command that rejects a value
-// leaves the hint here; the dispatcher prints it right after its own error
-// line for the item and forgets it, so that the script reader's further
-// error lines for the same item repeat none of it.  The texts are not
-// copied: they are literals or parts of the item, which outlives the
-// dispatcher's call.
-void hint(const char *what, size_t n, const char *rest, size_t m);
-inline void hint(const rtext &what, const rtext &rest) { hint(what.s, what.n, rest.s, rest.n); }
-// "<what> takes lo to hi"
-void hintrange(const char *what, size_t n, int lo, int hi);
-// Prints the hint left since the last call, if any, and forgets it.
-void puthint(void);
-// Forgets a hint without printing it.
-void nohint(void);
 
 // A report line (or a few) put together without a format string: texts,
 // decimal numbers and hexadecimal numbers, the bytes that printf gives for

@@ -2,24 +2,17 @@
 // The run state and its reset.
 #include "base/state.h"
 
+#include "base/errline.h"
 #include "base/report.h"
 
-const char *sys = "murv";
-int debug;
-int vflg;
-int dummy = 1;
-const char *outfile;
-int unwritten;
-int check;
+// As a process starts: a dry run, reported on standard output.
+static constexpr runstate atstart = {"murv", false, false, true, nullptr, false, false};
+
+runstate runrecord::state = atstart;
 
 void resetbase(void)
 {
-    sys = "murv";
-    debug = 0;
-    vflg = 0;
-    dummy = 1;
-    outfile = nullptr;
-    unwritten = 0;
-    check = 0;
+    runrecord::state = atstart;
     resetreport();
+    nohint();
 }

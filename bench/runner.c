@@ -91,25 +91,16 @@ static void summary(double *v, int n, double out[5])
     out[4] = v[n - 1];
 }
 
-int main(int argc, char **argv)
+/* The contenders from argv[3] on, each a name and a command up to "--":
+ * how many; -1 after a message on a bad command line, -2 when there is no
+ * memory for their times. */
+static int contenders(int argc, char **argv, int rounds, struct contender *cs, int max)
 {
-    if (argc < 5) {
-        fprintf(stderr, "usage: runner ROUNDS WARMUP NAME CMD [ARG...] [-- NAME CMD...]...\n");
-        return 2;
-    }
-    int rounds = atoi(argv[1]);
-    int warmup = atoi(argv[2]);
-    if (rounds < 1 || warmup < 0) {
-        fprintf(stderr, "runner: bad round counts\n");
-        return 2;
-    }
-
-    struct contender cs[16];
     int nc = 0;
     for (int i = 3; i < argc;) {
-        if (nc == 16 || i + 1 >= argc) {
-            fprintf(stderr, "runner: each contender needs a name and a command (at most 16)\n");
-            return 2;
+        if (nc == max || i + 1 >= argc) {
+            fprintf(stderr, "runner: each contender needs a name and a command (at most %d)\n", max);
+            return -1;
         }
         cs[nc].name = argv[i];
         cs[nc].argv = &argv[i + 1];
@@ -120,11 +111,17 @@ int main(int argc, char **argv)
             argv[j++] = NULL;   // argv[argc] is already NULL
         cs[nc].us = malloc(sizeof(double) * (size_t)rounds);
         if (!cs[nc].us)
-            return 1;
+            return -2;
         nc++;
         i = j;
     }
+    return nc;
+}
 
+/* Every contender once a round, the first of each round the next in turn;
+ * the warm-up rounds are not kept. */
+static void runrounds(struct contender *cs, int nc, int rounds, int warmup)
+{
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -139,7 +136,12 @@ int main(int argc, char **argv)
                 cs[c].us[r] = t;
         }
     }
+}
 
+/* The per-round ratios of each pair, then each contender's times: 0, or 1
+ * when there is no memory for the ratios. */
+static int report(struct contender *cs, int nc, int rounds)
+{
     double *ratio = malloc(sizeof(double) * (size_t)rounds);
     if (!ratio)
         return 1;
@@ -158,4 +160,24 @@ int main(int argc, char **argv)
                s[4]);
     }
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 5) {
+        fprintf(stderr, "usage: runner ROUNDS WARMUP NAME CMD [ARG...] [-- NAME CMD...]...\n");
+        return 2;
+    }
+    int rounds = atoi(argv[1]);
+    int warmup = atoi(argv[2]);
+    if (rounds < 1 || warmup < 0) {
+        fprintf(stderr, "runner: bad round counts\n");
+        return 2;
+    }
+    struct contender cs[16];
+    int nc = contenders(argc, argv, rounds, cs, 16);
+    if (nc < 0)
+        return nc == -1 ? 2 : 1;
+    runrounds(cs, nc, rounds, warmup);
+    return report(cs, nc, rounds);
 }

@@ -4,6 +4,7 @@
 // that the two can disagree.
 #include "harness.h"
 
+#include "base/runset.h"
 #include <errno.h>
 #include <stdarg.h>
 #include <stdlib.h>
@@ -349,7 +350,7 @@ void harness_init(int *argc, char ***argv)
     gpio = (uint8_t *)(uintptr_t)gpiopage;
     sysc = (uint8_t *)(uintptr_t)sysconp;
     pagesz = (size_t)getpagesize();
-    sys = "murv";
+    changerun().sys = "murv";
 }
 
 void harness_reset(const boardcfg &cfg)
@@ -366,8 +367,8 @@ void harness_reset(const boardcfg &cfg)
     resetbase();
     clkset_reset();
     switches_reset();
-    dummy = (cfg.flags & 1) ? 0 : 1;
-    debug = (cfg.flags & 2) ? 1 : 0;
+    changerun().dummy = !(cfg.flags & 1);
+    changerun().debug = (cfg.flags & 2) != 0;
 
     reportfd = memfd_create("murv-report", MFD_CLOEXEC);
     if (reportfd < 0)
@@ -408,7 +409,7 @@ void pages_expect_unchanged(const char *where) { checkpages(where, nullptr, 1); 
 void check_end_of_run_commit(void)
 {
     pages_settle();
-    int d = dummy;
+    int d = run.dummy;
     split commit;   // as if the item clkset1.write ran, when writing is on
     commit.kw = CLKSET1;
     commit.field = "write";
@@ -458,6 +459,54 @@ std::vector<span> model_tokenize(const char *l, size_t n)
     }
 }
 
+// What model_command_line found.
+enum modelline { MODEL_LINE, MODEL_TOOLONG, MODEL_EOF, MODEL_CUTOFF };
+
+// One command line, from data[*pos] on, into buf: physical lines read as
+// fgets reads them, into the room left, joined while they end in
+// backslash-newline.  *room: the room left at the end.
+static modelline model_command_line(const uint8_t *data, size_t size, size_t *pos, std::string *buf,
+                                    size_t *room)
+{
+    for (;;) {
+        if (*pos >= size)
+            return MODEL_EOF;   // nothing to read: a continued line is dropped
+        std::string chunk;
+        while (chunk.size() < *room - 1 && *pos < size) {
+            char c = (char)data[(*pos)++];
+            chunk += c;
+            if (c == '\n')
+                break;
+        }
+        // The room used up before the physical line's end: unless its
+        // newline comes next, the command line does not fit, and the
+        // script ends there (a script from a file is not interactive).
+        if (chunk.size() == *room - 1 && (chunk.empty() || chunk.back() != '\n') && *pos < size) {
+            if (data[*pos] != '\n')
+                return MODEL_TOOLONG;
+            chunk += (char)data[(*pos)++];
+        }
+        std::string part = chunk.substr(0, strnlen(chunk.c_str(), chunk.size()));
+        if (part.empty() || part.back() != '\n') {
+            // The input's last line, without a newline (or one cut short by
+            // a NUL byte): ending in a backslash, it would continue, and
+            // the end cuts it off.
+            if (part.size() == chunk.size() && !part.empty() && part.back() == '\\')
+                return MODEL_CUTOFF;
+            *buf += part;
+            return MODEL_LINE;
+        }
+        part.pop_back();
+        if (part.empty() || part.back() != '\\') {
+            *buf += part;
+            return MODEL_LINE;
+        }
+        part.back() = ' ';
+        *buf += part;
+        *room -= part.size();
+    }
+}
+
 std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bool *toolong,
                                             bool *cutoff)
 {
@@ -467,50 +516,16 @@ std::vector<std::string> model_script_lines(const uint8_t *data, size_t size, bo
     *toolong = false;
     *cutoff = false;
     for (;;) {
-        // One command line: physical lines read as fgets reads them, into
-        // the room left, joined while they end in backslash-newline.
         std::string buf;
         size_t room = kBuf;
-        bool eof = false;
-        for (;;) {
-            if (pos >= size) {
-                eof = true;   // nothing to read: a continued line is dropped
-                break;
-            }
-            std::string chunk;
-            while (chunk.size() < room - 1 && pos < size) {
-                char c = (char)data[pos++];
-                chunk += c;
-                if (c == '\n')
-                    break;
-            }
-            // The room used up before the physical line's end: unless its
-            // newline comes next, the command line does not fit, and the
-            // script ends there (a script from a file is not interactive).
-            if (chunk.size() == room - 1 && (chunk.empty() || chunk.back() != '\n') && pos < size) {
-                if (data[pos] != '\n') {
-                    *toolong = true;
-                    return lines;
-                }
-                chunk += (char)data[pos++];
-            }
-            std::string part = chunk.substr(0, strnlen(chunk.c_str(), chunk.size()));
-            if (part.empty() || part.back() != '\n') {
-                buf += part;
-                break;
-            }
-            part.pop_back();
-            if (part.empty() || part.back() != '\\') {
-                buf += part;
-                break;
-            }
-            part.back() = ' ';
-            buf += part;
-            room -= part.size();
+        modelline got = model_command_line(data, size, &pos, &buf, &room);
+        if (got == MODEL_TOOLONG) {
+            *toolong = true;
+            return lines;
         }
-        if (eof) {
+        if (got == MODEL_EOF || got == MODEL_CUTOFF) {
             // Inside a continued line the room has shrunk.
-            *cutoff = room != kBuf;
+            *cutoff = got == MODEL_CUTOFF || room != kBuf;
             return lines;
         }
         size_t p = 0;
@@ -541,30 +556,23 @@ void check_item_sequence(const expectation &e, int rc, const char *what)
 // docmd, and the real one under the name dispatch_docmd (CMakeLists.txt).
 int dispatch_docmd(char *item);
 
-int docmd(char *item)
+// The item handed over is the next one the line holds, in place.
+static void check_handover(const char *item, const std::string &before)
 {
-    std::string before(item);
-    if (expected) {
-        size_t k = expected->calls++;
-        if (expected->failed_rc != 0)
-            fail("item [%s] handed over after a failing item", item);
-        if (k >= expected->items.size())
-            fail("item %zu [%s] handed over; the line holds only %zu", k, item, expected->items.size());
-        if (before != expected->items[k])
-            fail("item %zu is [%s], expected [%s]", k, item, expected->items[k].c_str());
-        if (expected->at[k] && item != expected->at[k])
-            fail("item %zu [%s] is not cut in place", k, item);
-    }
-    split s = splititem(before);
-    int dummy0 = dummy;
-    bool c1loaded = c1set != 0, c2loaded = c2set != 0;
-    uint32_t work1 = clkset1, work2 = clkset2;
-    checkpages("before an item", nullptr, 1);
-    size_t out0 = reportsize();
+    size_t k = expected->calls++;
+    if (expected->failed_rc != 0)
+        fail("item [%s] handed over after a failing item", item);
+    if (k >= expected->items.size())
+        fail("item %zu [%s] handed over; the line holds only %zu", k, item, expected->items.size());
+    if (before != expected->items[k])
+        fail("item %zu is [%s], expected [%s]", k, item, expected->items[k].c_str());
+    if (expected->at[k] && item != expected->at[k])
+        fail("item %zu [%s] is not cut in place", k, item);
+}
 
-    int rc = dispatch_docmd(item);
-
-    // Cut in place and written back, but for the separators that stay cut.
+// Cut in place and written back, but for the separators that stay cut.
+static void check_written_back(char *item, const std::string &before, const split &s)
+{
     std::string after = before;
     for (size_t at : s.stay)
         after[at] = '\0';
@@ -577,7 +585,21 @@ int docmd(char *item)
             expected->stay.push_back(item + at);
     if (item[before.size()] != '\0')
         fail("item [%s] runs past its end afterwards", before.c_str());
+}
 
+// What an item was before the dispatcher ran it.
+struct itembefore {
+    int dummy0;
+    bool c1loaded, c2loaded;
+    uint32_t work1, work2;
+    size_t out0;   // the report's size
+};
+
+// The item's result and what it left: its code, the report, a switch's
+// bit, the working values of a refused clock item, and the write mode.
+// Whether the item was rejected.
+static bool check_outcome(const std::string &before, const split &s, int rc, const itembefore &b)
+{
     if (rc != 0 && rc != 5 && rc != 6 && rc != 22 && rc != 38)
         fail("item [%s] returned %d", before.c_str(), rc);
     bool rejected = s.kw == NONE || (!keywords[s.kw].field && !s.field.empty());
@@ -585,16 +607,16 @@ int docmd(char *item)
         fail("item [%s] names no command but returned %d", before.c_str(), rc);
     if (s.kw != NONE && rejected && rc != 22)
         fail("item [%s] gives a field to %s but returned %d", before.c_str(), keywords[s.kw].text, rc);
-    if (rejected && reportsize() != out0)
+    if (rejected && reportsize() != b.out0)
         fail("rejected item [%s] printed a report", before.c_str());
     if (!rejected && (s.kw == DMA || s.kw == CHIPID) && rc != (s.value.empty() ? 0 : 5))
         fail("item [%s] returned %d", before.c_str(), rc);
     if (!rejected && (s.kw == ETHERNET || s.kw == USB || s.kw == IRDA || s.kw == UART)) {
         int want_rc, want_bit;
-        switchoutcome(s, dummy0, &want_rc, &want_bit);
+        switchoutcome(s, b.dummy0, &want_rc, &want_bit);
         if (rc != want_rc)
             fail("switch item [%s] returned %d, expected %d (dummy %d)", before.c_str(), rc, want_rc,
-                 dummy0);
+                 b.dummy0);
         if (want_bit >= 0 && switchbit(s.kw) != want_bit)
             fail("switch item [%s] left its bit at %d", before.c_str(), switchbit(s.kw));
     }
@@ -604,17 +626,34 @@ int docmd(char *item)
     if (refusedfield(s)) {
         if (rc != 22)
             fail("clock item [%s] selects nothing but returned %d", before.c_str(), rc);
-        if (clkset1 != (c1loaded ? work1 : oldclkset1) || clkset2 != (c2loaded ? work2 : oldclkset2))
+        if (clkset1 != (b.c1loaded ? b.work1 : oldclkset1) ||
+            clkset2 != (b.c2loaded ? b.work2 : oldclkset2))
             fail("refused clock item [%s] changed a working value", before.c_str());
     }
 
-    int want_dummy = dummy0;
+    int want_dummy = b.dummy0;
     if (s.kw == WRITE && s.field.empty() && onoff(s.value) >= 0)
         want_dummy = onoff(s.value) ? 0 : 1;
-    if (dummy != want_dummy)
-        fail("item [%s] left dummy at %d, expected %d", before.c_str(), dummy, want_dummy);
+    if (run.dummy != want_dummy)
+        fail("item [%s] left dummy at %d, expected %d", before.c_str(), run.dummy, want_dummy);
+    return rejected;
+}
 
-    checkpages(before.c_str(), rejected ? nullptr : &s, dummy0);
+int docmd(char *item)
+{
+    std::string before(item);
+    if (expected)
+        check_handover(item, before);
+    split s = splititem(before);
+    itembefore b = {run.dummy, c1set != 0, c2set != 0, clkset1, clkset2, 0};
+    checkpages("before an item", nullptr, 1);
+    b.out0 = reportsize();
+
+    int rc = dispatch_docmd(item);
+
+    check_written_back(item, before, s);
+    bool rejected = check_outcome(before, s, rc, b);
+    checkpages(before.c_str(), rejected ? nullptr : &s, b.dummy0);
     pages_settle();
     if (expected && rc != 0)
         expected->failed_rc = rc;

@@ -2,10 +2,7 @@
 // The command script reader: lines from a file or standard input, cut into
 // items in place and handed to the dispatcher.
 #include <errno.h>
-#include <fcntl.h>
-#include <limits.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/cold.h"
@@ -55,7 +52,8 @@ static char *itemend(char *p, char **start)
 }
 
 // The -d trace of a command line: out of line, so that the line it builds
-// takes no registers or stack of the tokenizer.
+// takes no registers or stack of the tokenizer, and cold beside it (a -d
+// run is a debugging run).
 MURV_COLD __attribute__((noinline)) static void traceline(const char *line)
 {
     rline(STDERR_FILENO).text("cmdline:").text(line).text(":\n").put();
@@ -63,7 +61,7 @@ MURV_COLD __attribute__((noinline)) static void traceline(const char *line)
 
 int docmdline(char *line)
 {
-    if (debug)
+    if (run.debug)
         traceline(line);
     char *p = line;
     for (;;) {
@@ -91,105 +89,28 @@ int docmdline(char *line)
     }
 }
 
-MURV_COLD int scriptisreport(const char *name, int fd)
+// The script's command lines, read and run one at a time until one fails
+// (from a terminal, until the input ends): result, or the failure.  After
+// a failing line's error lines, a hint names the script and the line.
+static int runlines(scriptin &in, const char *name, bool interactive, int result)
 {
-    struct stat sst, rst;
-    int got = fd >= 0 ? fstat(fd, &sst) : strcmp(name, "-") == 0 ? fstat(0, &sst) : stat(name, &sst);
-    if (got != 0 || !S_ISREG(sst.st_mode) || fstat(fout.fd, &rst) != 0 || !S_ISREG(rst.st_mode) ||
-        sst.st_dev != rst.st_dev || sst.st_ino != rst.st_ino)
-        return 0;
-    static const char why[] = ": the script is also the report";
-    static char context[PATH_MAX + sizeof why];
-    size_t n = textlen(name, PATH_MAX);
-    memcpy(context, name, n);
-    memcpy(context + n, why, sizeof why);
-    return err_rpt(EINVAL, context);
-}
-
-// Refuses a command line that does not run whole: the error line shows its
-// start, up to 40 characters, and "...".
-MURV_COLD static int refuse(int code, const char *line)
-{
-    const char *p = line;
-    while (isws(*p))
-        p++;
-    char start[44];
-    size_t n = textlen(p, 40);
-    while (n > 0 && isws(p[n - 1]))
-        n--;
-    memcpy(start, p, n);
-    memcpy(start + n, "...", 4);
-    return err_rpt(code, start);
-}
-
-// Opens the script: standard input for "-", with the write mode shown
-// first when that is a terminal (interactive).  0, or the failed open's
-// code, reported.
-static int openin(const char *name, int *fd, bool *interactive)
-{
-    *fd = STDIN_FILENO;
-    *interactive = false;
-    if (strcmp(name, "-") != 0) {
-        *fd = open(name, O_RDONLY);
-        return *fd < 0 ? err_rpt(errno, name) : 0;
-    }
-    *interactive = isatty(STDIN_FILENO) == 1;
-    if (*interactive)
-        dowrite("");
-    return 0;
-}
-
-// The script's result once no command line is left: result, unless the
-// input did not end as a script ends.
-static int ended(const scriptin &in, const char *name, const char *line, bool cutoff, int result)
-{
-    // A read error (a directory, a hung-up terminal) is not the end of the
-    // script: report it rather than succeed.
-    if (in.err != 0)
-        return err_rpt(in.err, name);
-    // Nor is a script cut off after a backslash-newline complete: the
-    // dropped line fails with ENODATA, whose text ("No data available")
-    // reads the same from glibc and musl.
-    if (cutoff)
-        return refuse(ENODATA, line);
-    return result;
-}
-
-int docmdfile(const char *name)
-{
-    // The command line buffer, and the script read through a buffer of its
-    // own.
+    // The command line buffer.
     static char line[MURV_LINE_MAX];
-    static scriptin in;
-
-    if (debug)
-        rline(STDERR_FILENO).text("processing cmd file: ").text(name).text("\n").put();
-    int fd;
-    bool interactive;
-    int result = openin(name, &fd, &interactive);
-    if (result != 0)
-        return result;
-    // Checked again on the open file itself: the name may have been replaced.
-    result = scriptisreport(name, fd);
-    openscript(&in, fd);
-    // From a file or pipe a refused over-long line ends the script: the
-    // rest of it is not read (from /dev/zero it would never end).
-    in.stoplong = !interactive;
-
+    const int promptfd = interactive ? promptto() : -1;
     while (result == 0 || interactive) {
-        if (interactive) {
-            // What the report holds first: it may be on standard output too.
+        if (promptfd >= 0) {
+            // What the report holds first: it may be on the same terminal.
             flushreport();
-            rline(STDOUT_FILENO).text("\nmurv> ").put();
+            rline(promptfd).text("\nmurv> ").put();
         }
+        unsigned start = in.nlines + 1;   // the line the command line starts on
         bool toolong, cutoff;
-        if (!getcmdline(line, (int)sizeof line, &in, &toolong, &cutoff)) {
-            result = ended(in, name, line, cutoff, result);
-            break;
-        }
+        if (!getcmdline(line, (int)sizeof line, &in, &toolong, &cutoff))
+            return scriptend(in, name, line, cutoff, start, result);
         if (toolong) {
             // None of it runs: the line's start names it.
-            result = refuse(E2BIG, line);
+            result = refuseline(E2BIG, line);
+            linehint(name, start);
             continue;
         }
         char *p = line;
@@ -198,12 +119,37 @@ int docmdfile(const char *name)
         if (*p == '\0' || *p == '#')
             continue;
         result = docmdline(p);
+        if (result == 0)
+            continue;
         err_rpt(result, p);
+        linehint(name, start);
         // A report that cannot be written ends a terminal session too:
         // there is nobody left to tell what the next line does.
-        if (result != 0 && interactive && flushreport() != 0)
+        if (interactive && flushreport() != 0)
             break;
     }
+    return result;
+}
+
+int docmdfile(const char *name)
+{
+    // The script, read through a buffer of its own.
+    static scriptin in;
+
+    if (run.debug)
+        rline(STDERR_FILENO).text("processing cmd file: ").text(name).text("\n").put();
+    int fd;
+    bool interactive;
+    int result = openscriptfile(name, &fd, &interactive);
+    if (result != 0)
+        return result;
+    // Checked again on the open file itself: the name may have been replaced.
+    result = scriptisreport(name, fd);
+    openscript(&in, fd);
+    // From a file or pipe a refused over-long line ends the script: the
+    // rest of it is not read (from /dev/zero it would never end).
+    in.stoplong = !interactive;
+    result = runlines(in, name, interactive, result);
     if (fd != STDIN_FILENO)
         close(fd);
     return result;

@@ -95,23 +95,9 @@ void mend(const parts &c)
         c.field[-1] = '.';
 }
 
-// What a word that selects no command was meant to be.  A script saved
-// with a UTF-8 byte-order mark gives its first item three bytes that no
-// terminal shows; a "#" after an item on a line is an item of its own.
-MURV_COLD void wordhint(const char *name)
-{
-    if (name[0] == '\xef' && name[1] == '\xbb' && name[2] == '\xbf')
-        hint("this item begins with a UTF-8 byte-order mark (EF BB BF): save the script without one",
-             {});
-    else if (name[0] == '#')
-        hint("a comment starts a line: a # after an item is read as an item", {});
-    else
-        hint("the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write",
-             {});
-}
-
 // The -d trace of an item, cut: out of line, so that the line it builds
-// takes no registers or stack of the dispatcher.
+// takes no registers or stack of the dispatcher, and cold beside it (it
+// reads the item's parts).
 MURV_COLD __attribute__((noinline)) void tracecmd(const char *item, const parts &c, const char *field)
 {
     rline(STDERR_FILENO)
@@ -150,7 +136,7 @@ int docmd(char *item)
     markreport();   // the item's report begins
     parts c = cut(item);
     const char *fieldtext = c.field ? c.field : "";
-    if (debug)
+    if (run.debug)
         tracecmd(item, c, fieldtext);
 
     nohint();
@@ -171,24 +157,4 @@ int docmd(char *item)
     else if (rc != 0)
         puthint();
     return rc;
-}
-
-MURV_COLD void lockhint(void)
-{
-    rline(STDERR_FILENO)
-        .tag()
-        .text("another program holds the lock on /dev/mem: nothing was written\n")
-        .put();
-}
-
-// Once a run: the command line's items.
-MURV_COLD int doargs(char **items, int count)
-{
-    // Each item's report is flushed by docmd.
-    for (int i = 0; i < count; i++) {
-        int rc = docmd(items[i]);
-        if (rc != 0)
-            return rc;
-    }
-    return 0;
 }

@@ -2,7 +2,7 @@
 // murv - show and change the QV5810/EP9301 power switches and clocks.
 // Program entry: the options, the report stream, the register pages, one
 // run mode and the end of the run.  The usage texts are help and longhelp
-// (murv/murv.cpp).
+// (murv/murv.cpp).  All of it runs once a run: a cold file (CMakeLists.txt).
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,7 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "base/cold.h"
+#include "base/runset.h"
 #include "base/words.h"
 #include "murv/murv.h"
 #include "qv5810io/qv5810io.h"
@@ -27,7 +27,7 @@
 // POLLNVAL (measured against a fcntl each, 51 instructions and 240 B of the
 // board binary less).  Only a descriptor limit below 3 makes that poll
 // fail; then each descriptor below the limit is polled alone.
-MURV_COLD static void holdstdfds(void)
+static void holdstdfds(void)
 {
     struct pollfd fds[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     if (poll(fds, 3, 0) < 0)
@@ -47,7 +47,7 @@ MURV_COLD static void holdstdfds(void)
 // the mapping's.  The kernel's open checks the file's permission first
 // (EACCES), then CAP_SYS_RAWIO and lockdown (EPERM); its mmap refuses a page
 // that CONFIG_STRICT_DEVMEM or CONFIG_IO_STRICT_DEVMEM keeps from user space.
-MURV_COLD static void mapfail(int rc, const char *what)
+static void mapfail(int rc, const char *what)
 {
     int n = err_rpt(rc, what);
     bool opened = iofd != -1;
@@ -93,42 +93,64 @@ struct runopts {
 // The program name for error and version lines: the last part of argv[0].
 // A caller may pass an empty argument vector: a kernel before 5.18 then
 // starts us with argc 0 and no argv[0], a later one with argv[0] "".
-MURV_COLD static void setname(int argc, char **argv)
+static void setname(int argc, char **argv)
 {
     if (argc < 1 || argv[0] == nullptr)
         return;
     const char *slash = strrchr(argv[0], '/');
     const char *base = slash ? slash + 1 : argv[0];
     if (*base != '\0')
-        sys = base;
+        changerun().sys = base;
 }
 
 // The error line names the letter that failed; the hint names the whole
 // argument, which for a long option ("--verbose") is all the user typed.
-MURV_COLD static void badoption(const char *arg)
+static void badoption(const char *arg)
 {
     rline(STDERR_FILENO)
         .tag()
         .text(arg)
         .text(" is not an option: ")
-        .text(sys)
+        .text(run.sys)
         .text(" --help lists them\n")
         .put();
 }
 
 // The --version line; its exit status is 0 unless the text could not be
 // written (murv --version >/dev/full).
-MURV_COLD static void version(void)
+static void version(void)
 {
-    int werr = rline(STDOUT_FILENO).text(sys).text(" " MURV_VERSION "\n").put();
+    int werr = rline(STDOUT_FILENO).text(run.sys).text(" " MURV_VERSION "\n").put();
     exit(werr != 0 ? err_rpt(werr, "stdout") : 0);
+}
+
+// A group of option letters (-dvw), from the argument arg: sets debug,
+// vflg, dummy and check.  -h, and a letter that is no option, end the run.
+static void letters(const char *s, const char *arg)
+{
+    runstate &set = changerun();
+    for (const char *c = s; *c != '\0'; c++) {
+        switch (*c) {
+        case 'h': exit(help(-1));
+        case 'd': set.debug = true; break;
+        case 'v': set.vflg = true; break;
+        case 'w': set.dummy = false; break;
+        case 'c': set.check = true; break;
+        default: {
+            char opt[3] = {'-', *c, '\0'};
+            int n = err_rpt(EINVAL, opt);
+            badoption(arg);
+            exit(help(n));
+        }
+        }
+    }
 }
 
 // The options, up to the first argument that does not begin with "-": sets
 // debug, vflg, dummy, check and outfile, and returns the script's name and
 // where the command items begin.  --help, --version, -h, a bad letter and
 // -c with -w end the run here.
-MURV_COLD static runopts parseopts(int argc, char **argv)
+static runopts parseopts(int argc, char **argv)
 {
     runopts o = {nullptr, 1};
     int &ai = o.items;
@@ -143,31 +165,17 @@ MURV_COLD static runopts parseopts(int argc, char **argv)
         if (len >= 1 && len <= 6 && strncmp(s, "output", len) == 0) {
             if (ai >= argc)
                 break;   // a trailing -o has no effect
-            outfile = argv[ai++];
+            changerun().outfile = argv[ai++];
             continue;
         }
         if (len >= 1 && len <= 5 && strncmp(s, "input", len) == 0) {
             o.cmdfile = ai < argc ? argv[ai++] : "-";
             continue;
         }
-        for (const char *c = s; *c != '\0'; c++) {
-            switch (*c) {
-            case 'h': exit(help(-1));
-            case 'd': debug = 1; break;
-            case 'v': vflg = 1; break;
-            case 'w': dummy = 0; break;
-            case 'c': check = 1; break;
-            default: {
-                char opt[3] = {'-', *c, '\0'};
-                int n = err_rpt(EINVAL, opt);
-                badoption(argv[ai - 1]);
-                exit(help(n));
-            }
-            }
-        }
+        letters(s, argv[ai - 1]);
     }
     // A check that could write would change the board it is to compare.
-    if (check && !dummy) {
+    if (run.check && !run.dummy) {
         int n = err_rpt(EINVAL, "-c -w");
         rline(STDERR_FILENO)
             .tag()
@@ -180,15 +188,15 @@ MURV_COLD static runopts parseopts(int argc, char **argv)
 
 // The report stream: standard output, or the -o file, added to and never
 // truncated.  outfile then names it for the banner and the end of the run.
-MURV_COLD static void openreport(void)
+static void openreport(void)
 {
     int rfd = STDOUT_FILENO;
-    if (outfile) {
-        rfd = open(outfile, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (run.outfile) {
+        rfd = open(run.outfile, O_WRONLY | O_APPEND | O_CREAT, 0666);
         if (rfd < 0)
-            exit(err_rpt(errno, outfile));
+            exit(err_rpt(errno, run.outfile));
     } else {
-        outfile = "stdout";
+        changerun().outfile = "stdout";
     }
     // Every command flushes the report.  On a terminal each piece of it a
     // command puts goes out at once, so that report lines and the error
@@ -198,11 +206,11 @@ MURV_COLD static void openreport(void)
     fout.cut = rfd != STDOUT_FILENO && fstat(rfd, &rst) == 0 && S_ISREG(rst.st_mode);
     // A check's report is its differences alone: what the commands print
     // is dropped.
-    if (check)
+    if (run.check)
         mutereport(true);
-    if (vflg) {
-        rline(STDERR_FILENO).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
-        rline(STDERR_FILENO).text("# Output File is \"").text(outfile).text("\"\n").put();
+    if (run.vflg) {
+        rline(STDERR_FILENO).text("# ").text(run.sys).text(" version " MURV_VERSION "\n").put();
+        rline(STDERR_FILENO).text("# Output File is \"").text(run.outfile).text("\"\n").put();
     }
 }
 
@@ -210,7 +218,7 @@ MURV_COLD static void openreport(void)
 // memory (on the simulated board, grow the image): refused when the report
 // stream is the very file of the open /dev/mem, or the memory character
 // device 1:1 under any name.
-MURV_COLD static void reportisdevmem(void)
+static void reportisdevmem(void)
 {
     struct stat rst, mst;
     if (fstat(fout.fd, &rst) != 0)
@@ -222,13 +230,13 @@ MURV_COLD static void reportisdevmem(void)
         return;
     static const char why[] = ": the report would go into the memory device";
     static char context[PATH_MAX + sizeof why];
-    size_t n = textlen(outfile, PATH_MAX);
-    memcpy(context, outfile, n);
+    size_t n = textlen(run.outfile, PATH_MAX);
+    memcpy(context, run.outfile, n);
     memcpy(context + n, why, sizeof why);
     exit(err_rpt(EINVAL, context));
 }
 
-MURV_COLD static void mapregisters(void)
+static void mapregisters(void)
 {
     int rc = gpio_init();
     if (rc != 0)
@@ -236,7 +244,7 @@ MURV_COLD static void mapregisters(void)
     rc = syscon_init();
     if (rc != 0)
         mapfail(rc, "Could Not initialise SysCon pointers.");
-    if (vflg) {
+    if (run.vflg) {
         rline(STDERR_FILENO).text("# GPIO pointers initialised \n").put();
         rline(STDERR_FILENO).text("# SysCon pointers initialised \n").put();
     }
@@ -245,7 +253,7 @@ MURV_COLD static void mapregisters(void)
 
 // One run mode: the command items, then the script if -i named one; the
 // script alone; or, with neither, status-all.
-MURV_COLD static int run(const runopts &o, int argc, char **argv)
+static int runmode(const runopts &o, int argc, char **argv)
 {
     if (o.items < argc) {
         // The script runs after failing items too; the first failure is
@@ -265,50 +273,40 @@ MURV_COLD static int run(const runopts &o, int argc, char **argv)
     return dostatusall();
 }
 
-// The end-of-run commit after a run that succeeded (or a check's
-// comparison), the report's own failure, and the notes of what was not
-// written: the exit status.
-MURV_COLD static int endrun(int result)
+// The end-of-run commit after a run that succeeded, or a check's
+// comparison: the run's result.
+static int commitorcompare(int result)
 {
     // The first failed report is the run's failure (status-all reaches
-    // here with it): no end-of-run commit follows it.
+    // here with it): no end-of-run commit follows it, and a run that
+    // failed compares nothing.
     if (result == 0)
         result = flushreport();
-    if (check) {
-        // A check commits nothing, and a run that failed compares
-        // nothing.
-        if (result == 0) {
-            mutereport(false);
-            result = docheck();
-        }
-    } else if (result == 0) {
-        markreport();
-        result = syscon_exit();
-        // A changed register has had its error line; a held lock is
-        // named here, as for an item.
-        if (result != 0 && qv_lockerr == EAGAIN) {
-            err_rpt(result, "clkset1");
-            lockhint();
-        }
-    }
-
-    // The report's stream is named once, at the end: the failing item's
-    // error line names the item.  A failing command's own code comes
-    // first.
-    int werr = reportstatus();
-    if (werr != 0) {
-        int n = err_rpt(werr, outfile);
-        if (result == 0 || result == MURV_DIFFERS)
-            result = n;
-    }
-    // A dry run's report reads like one that wrote: whoever reads it (at a
-    // terminal, through ssh, in a boot log) is told what was not written.
-    // Comment lines, so that a report saved with its standard error still
-    // replays; neither changes the exit status.
-    // A check writes nothing by design: it has no such notes.
-    if (check)
+    if (result != 0)
         return result;
-    if (unwritten)
+    // A check commits nothing.
+    if (run.check) {
+        mutereport(false);
+        return docheck();
+    }
+    markreport();
+    result = syscon_exit();
+    // A changed register has had its error line; a held lock is named
+    // here, as for an item.
+    if (result != 0 && qv_lockerr == EAGAIN) {
+        err_rpt(result, "clkset1");
+        lockhint();
+    }
+    return result;
+}
+
+// A dry run's report reads like one that wrote: whoever reads it (at a
+// terminal, through ssh, in a boot log) is told what was not written.
+// Comment lines, so that a report saved with its standard error still
+// replays; neither changes the exit status.
+static void unwrittennotes(void)
+{
+    if (run.unwritten)
         rline(STDERR_FILENO)
             .text("# dry run: the changes shown were not written; -w writes them\n")
             .put();
@@ -321,12 +319,29 @@ MURV_COLD static int endrun(int result)
             .hex8(edits)
             .text("; clkset2.write writes it\n")
             .put();
+}
+
+// The end-of-run commit or the check's comparison, the report's own
+// failure, and the notes of what was not written: the exit status.
+static int endrun(int result)
+{
+    result = commitorcompare(result);
+    // The report's stream is named once, at the end: the failing item's
+    // error line names the item.  A failing command's own code comes
+    // first.
+    int werr = reportstatus();
+    if (werr != 0) {
+        int n = err_rpt(werr, run.outfile);
+        if (result == 0 || result == MURV_DIFFERS)
+            result = n;
+    }
+    // A check writes nothing by design: it has no such notes.
+    if (!run.check)
+        unwrittennotes();
     return result;
 }
 
-// Start-up, the options and the end of the run happen once a run: all of
-// this file is Thumb code on ARM (base/cold.h).
-MURV_COLD int main(int argc, char **argv)
+int main(int argc, char **argv)
 {
     holdstdfds();
     resetbase();
@@ -341,5 +356,5 @@ MURV_COLD int main(int argc, char **argv)
             exit(rc);
     }
     mapregisters();
-    exit(endrun(run(o, argc, argv)));
+    exit(endrun(runmode(o, argc, argv)));
 }

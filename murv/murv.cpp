@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The usage text and the status-all mode.
+// The usage texts and the run modes of the command line: its items, and
+// status-all.  All of it runs once a run: a cold file (CMakeLists.txt).
 #include "murv/murv.h"
 
-#include "base/cold.h"
 #include "scsubs/scsubs.h"
 
-MURV_COLD int help(int code)
+int help(int code)
 {
-    rline(STDERR_FILENO).text("# ").text(sys).text(" version " MURV_VERSION "\n").put();
+    rline(STDERR_FILENO).text("# ").text(run.sys).text(" version " MURV_VERSION "\n").put();
+    // Asked for (-h, code -1), the usage text goes to standard output; after
+    // a refused option, to standard error with the error line, so that a
+    // report redirected to a file (murv --bogus >>profile) stays a report.
     // The whole usage text in one write.
-    int werr = rline(STDOUT_FILENO)
+    int werr = rline(code == -1 ? STDOUT_FILENO : STDERR_FILENO)
                    .text("\nmurv - command line program to turn on/off parts of the QV5810/EP9301\n"
                          "       and to alter things like the CPU freq.\n\n")
                    .text("Usage:   ")
-                   .text(sys)
+                   .text(run.sys)
                    .text(" [-v] [-w] [-i file] [-o file] [commands]\n\n")
                    .text(" -v    verbose flag\n"
                          " -w    commit changes specified in commands\n\n"
@@ -32,7 +35,7 @@ MURV_COLD int help(int code)
 
 // --help: the GNU-style text, all on standard output, as one constant
 // string.
-MURV_COLD int longhelp(void)
+int longhelp(void)
 {
     static const char text[] =
         "Usage: murv [OPTION]... [COMMAND]...\n"
@@ -83,8 +86,8 @@ MURV_COLD int longhelp(void)
     return werr != 0 ? err_rpt(werr, "stdout") : 0;
 }
 
-// Once a run: its commands are the hot code.
-MURV_COLD int dostatusall(void)
+// Its commands are the hot code.
+int dostatusall(void)
 {
     // Each command prints its own lines and errors; only the last result
     // decides the run.  The whole listing is one item of the report.
@@ -97,4 +100,16 @@ MURV_COLD int dostatusall(void)
     doclkset1("", "");
     doclkset2("", "");
     return dochipid("");
+}
+
+// The command line's items, up to the first that fails.
+int doargs(char **items, int count)
+{
+    // Each item's report is flushed by docmd.
+    for (int i = 0; i < count; i++) {
+        int rc = docmd(items[i]);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
 }

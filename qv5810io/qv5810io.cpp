@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: MIT
-// Register window and bit access for the EP930x System Controller and GPIO
-// blocks.  The only code of murv that touches a register.
+// Register and bit access for the EP930x System Controller and GPIO blocks,
+// on the pages that qv5810io/pages.cpp maps.  With it, the only code of
+// murv that touches a register.
 #include "qv5810io/qv5810io.h"
 
 #include "qv5810io/rmw.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <time.h>
-#include <unistd.h>
+#include <stddef.h>
 
-// The mapping and the lock wait run once a run at most:
-// built for size, and on ARM as Thumb code, about two thirds the size of
-// ARM code (every function on either side returns with bx, so the ARMv4T
-// core calls across; the linker adds a veneer to each such call).
+// The bit writers run only when writing is enabled, once an item at most:
+// marked cold, they are built for size and laid out with the rest of the
+// cold code, and on ARM are Thumb code, about two thirds the size of ARM
+// code.
+// The library has a marker of its own rather than murv's MURV_COLD: it is
+// installed for other programs and stands below murv's own code, whose
+// headers it never includes.
 #if defined(__arm__) && !defined(__thumb__)
 #define QV_COLD __attribute__((cold, target("thumb")))
 #else
@@ -23,133 +22,6 @@
 #endif
 
 extern "C" {
-
-int iofd = -1;
-
-volatile uint32_t *sysconp;
-volatile uint32_t *pwrcntp;
-volatile uint32_t *clkset1p;
-volatile uint32_t *clkset2p;
-volatile uint32_t *devicecfgp;
-volatile uint32_t *chipidp;
-volatile uint32_t *syscfgp;
-
-volatile uint8_t *gpiopage;
-volatile uint8_t *porth_byte;
-volatile uint8_t *porth_ddr;
-
-QV_COLD int qv_mappage(uint32_t phys, volatile uint8_t **page)
-{
-    if (iofd == -1) {
-        // O_SYNC: on /dev/mem this makes the kernel map the page uncached,
-        // so every store reaches the device at once.
-        int fd = open("/dev/mem", O_RDWR | O_SYNC);
-        if (fd == -1)
-            return errno;
-        iofd = fd;
-    }
-    // One page covers each block's registers; the file offset is the
-    // physical address.  off_t is 64 bits even on 32-bit ARM (large-file
-    // build), so pages above 2 GiB map correctly.
-    void *p = mmap(nullptr, (size_t)getpagesize(), PROT_READ | PROT_WRITE, MAP_SHARED, iofd,
-                   (off_t)phys);
-    if (p == MAP_FAILED)
-        return errno;
-    if (p == nullptr)   // never hand out a page at address 0
-        return EFAULT;
-    *page = static_cast<volatile uint8_t *>(p);
-    return 0;
-}
-
-int qv_lockerr;
-
-// The first pause between two tries of the lock: 20 us, doubled after
-// each try up to QV_LOCK_RETRY_MS.
-#define QV_LOCK_FIRST_PAUSE_NS 20000L
-
-// ARM code: Thumb code has no long multiply, and would divide tv_nsec by a
-// call of libgcc's division (296 B more of the board binary).
-__attribute__((noinline)) static int64_t nowms(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
-QV_COLD int qv_lock(void)
-{
-    qv_lockerr = 0;
-    if (iofd == -1)
-        return 0;
-    // Never a blocking flock: a holder that does not let go (a program of
-    // the board that keeps the device locked) would hang the writer, and
-    // the user, for good.  Retried until the deadline instead, after a
-    // pause that starts short, since most holders are another writer's
-    // read-modify-write of a few microseconds, and grows to the longest.
-    int64_t deadline = -1;
-    long pausens = QV_LOCK_FIRST_PAUSE_NS;
-    for (;;) {
-        if (flock(iofd, LOCK_EX | LOCK_NB) == 0)
-            return 0;
-        if (errno == EINTR)
-            continue;
-        // A lock that cannot be had at all (ENOLCK) leaves the store
-        // unserialised rather than undone.
-        if (errno != EWOULDBLOCK)
-            return 0;
-        int64_t now = nowms();
-        if (deadline < 0)
-            deadline = now + QV_LOCK_WAIT_MS;
-        else if (now >= deadline)
-            break;
-        struct timespec pause = {0, pausens};
-        nanosleep(&pause, nullptr);
-        pausens *= 2;
-        if (pausens > QV_LOCK_RETRY_MS * 1000000L)
-            pausens = QV_LOCK_RETRY_MS * 1000000L;
-    }
-    qv_lockerr = EAGAIN;
-    return EAGAIN;
-}
-
-void qv_unlock(void)
-{
-    if (iofd != -1)
-        flock(iofd, LOCK_UN);
-}
-
-static volatile uint32_t *word(volatile uint8_t *page, unsigned off)
-{
-    return reinterpret_cast<volatile uint32_t *>(page + off);
-}
-
-QV_COLD int gpio_init(void)
-{
-    volatile uint8_t *page = nullptr;
-    int rc = qv_mappage(QV_GPIO_BASE, &page);
-    if (rc != 0)
-        return rc;
-    gpiopage = page;
-    porth_byte = page + 0x40;
-    porth_ddr = page + 0x44;
-    return 0;
-}
-
-QV_COLD int syscon_init(void)
-{
-    volatile uint8_t *page = nullptr;
-    int rc = qv_mappage(QV_SYSCON_BASE, &page);
-    if (rc != 0)
-        return rc;
-    sysconp = word(page, 0x00);
-    pwrcntp = word(page, 0x04);
-    clkset1p = word(page, 0x20);
-    clkset2p = word(page, 0x24);
-    devicecfgp = word(page, 0x80);
-    chipidp = word(page, 0x94);
-    syscfgp = word(page, 0x9C);
-    return 0;
-}
 
 // Before syscon_init the handles are null: a getter then reads nothing and
 // gives 0, a store stores nothing and gives -1.
@@ -262,7 +134,6 @@ int getbiobit(volatile uint8_t *reg, unsigned bit)
     return (int)((v >> bit) & 1u);
 }
 
-// The bit writers run only when writing is enabled, once an item at most.
 QV_COLD int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
 {
     qv_lockerr = 0;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The end of a check: what the items asked of the switches and clock
 // registers, against what the board holds, as a script that makes the board
-// match.
-#include "base/cold.h"
+// match.  Once a run: a cold file (CMakeLists.txt).
 #include "base/report.h"
+#include "base/state.h"
 #include "scsubs/scsubs.h"
 
-MURV_COLD int docheck(void)
+int docheck(void)
 {
     int asked = 0, differ = 0;
     rline out(fout);

@@ -20,7 +20,9 @@
 #include <string.h>
 
 #include "base/cold.h"
+#include "base/errline.h"
 #include "base/report.h"
+#include "base/runset.h"
 #include "base/words.h"
 #include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
@@ -522,7 +524,7 @@ int commititem(const clkreg &r, const char *value)
         hint(r.novalue, {});
         return EINVAL;
     }
-    if (check)
+    if (run.check)
         return 0;
     return writeclk(r, 1);
 }
@@ -655,9 +657,9 @@ int doclkset2(const char *field, const char *value) { return doclk(reg2, field, 
 // Returns what the commit returns.
 int syscon_exit(void)
 {
-    int rc = writeclk(reg1, dummy == 0);
-    if (dummy && st1.set && st1.work != st1.baseline)
-        unwritten = 1;
+    int rc = writeclk(reg1, !run.dummy);
+    if (run.dummy && st1.set && st1.work != st1.baseline)
+        changerun().unwritten = true;
     return rc;
 }
 

@@ -10,6 +10,9 @@
 int chkonoff(const char *text);
 int getint(const char *text, int *value);
 int dowrite(const char *value);
+// The write mode's lines on the report: its comment, then the line
+// write=on or write=off, as an item, or (item false) as a comment.
+void showwritemode(bool item);
 
 // Power switches and status commands; value "" shows, "on"/"off" sets.
 int doether(const char *value);

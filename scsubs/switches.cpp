@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Power switch commands (ethernet, usb, irda, uart) and the read-only
-// status commands dma and chipid.
+// status commands dma and chipid.  Its cold functions (the error lines, the
+// chip id of status-all, the check's comparison) read the switch table, so
+// they stay here, marked MURV_COLD.
 #include <errno.h>
 #include <stdint.h>
 
 #include <initializer_list>
 
 #include "base/cold.h"
+#include "base/errline.h"
 #include "base/report.h"
+#include "base/runset.h"
 #include "qv5810io/qv5810io.h"
 #include "scsubs/scsubs.h"
 
@@ -100,7 +104,7 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
             // Nothing changes; the line shows what the hardware holds.
             rc = EINVAL;
             hint(sw.word, " takes on or off");
-        } else if (check) {
+        } else if (run.check) {
             // A check keeps what was asked for, to compare at the end, and
             // shows it as a dry run would.
             wanted[which(sw)] = want;
@@ -108,9 +112,9 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
         } else if (want == state) {
             // The state the switch already has is no change: nothing is
             // stored and no lock is taken, in a dry run or not.
-        } else if (dummy) {
+        } else if (run.dummy) {
             // Dry run: show what would be set, left unwritten.
-            unwritten = 1;
+            changerun().unwritten = true;
             state = want;
         } else if (sw.set(want) < 0) {
             // Refused by the board, or the lock of /dev/mem was held by

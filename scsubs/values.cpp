@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Value parsing shared by the register commands, and the write command.
+// Value parsing shared by the register commands.
 #include <errno.h>
 #include <stdint.h>
 
-#include "base/cold.h"
 #include "base/report.h"
 #include "base/words.h"
 #include "scsubs/scsubs.h"
@@ -96,28 +95,4 @@ int getint(const char *text, int *value)
     }
     rline(STDERR_FILENO).text("\"").text(text).text("\" number expected\n").put();
     return EINVAL;
-}
-
-MURV_COLD int dowrite(const char *value)
-{
-    int rc = 0;
-    if (*value != '\0') {
-        switch (chkonoff(value)) {
-        // A check writes nothing, whatever a profile says.
-        case 1:
-            if (!check)
-                dummy = 0;
-            break;
-        case 0: dummy = 1; break;
-        default:
-            rc = EINVAL;
-            hint("write", " takes on or off");
-            break;
-        }
-    }
-    if (dummy)
-        rline(fout).text("#\n# write disabled, changes will NOT be actioned.\nwrite=off\n").put();
-    else
-        rline(fout).text("#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n").put();
-    return rc;
 }

@@ -143,6 +143,46 @@ static pid_t holdlock(void)
     return pid;
 }
 
+/* In the child: standard output and error to /tmp/out and /tmp/err, the
+ * case's user (its group the same number), then the case's command. */
+__attribute__((noreturn)) static void runchild(long uid, char **cmd)
+{
+    int out = open("/tmp/out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open("/tmp/err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out == -1 || err == -1 || dup2(out, 1) == -1 || dup2(err, 2) == -1)
+        _exit(126);
+    close(out);
+    close(err);
+    if (uid != 0 && (setgroups(0, NULL) == -1 || setgid((gid_t)uid) == -1 || setuid((uid_t)uid) == -1))
+        _exit(126);
+    if (strcmp(cmd[0], "map") == 0)
+        _exit(cmd[1] ? mapcase(cmd[1]) : 126);
+    char path[64];
+    snprintf(path, sizeof path, "/%s", cmd[0]);
+    execv(path, cmd);
+    _exit(127);
+}
+
+/* Waits for the child up to LIMIT_SECONDS, and kills it after that: 1 when
+ * it ended by itself, *status then its status. */
+static int waitlimited(pid_t pid, int *status)
+{
+    struct timespec start, now;
+    struct timespec tick = {0, 10 * 1000 * 1000};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (waitpid(pid, status, WNOHANG) == pid)
+            return 1;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= LIMIT_SECONDS)
+            break;
+        nanosleep(&tick, NULL);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return 0;
+}
+
 static void runcase(char *line)
 {
     char *word[MAXARGS + 1];
@@ -166,45 +206,10 @@ static void runcase(char *line)
     pid_t holder = lock ? holdlock() : 0;
 
     pid_t pid = fork();
-    if (pid == 0) {
-        int out = open("/tmp/out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open("/tmp/err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out == -1 || err == -1 || dup2(out, 1) == -1 || dup2(err, 2) == -1)
-            _exit(126);
-        close(out);
-        close(err);
-        if (uid != 0 &&
-            (setgroups(0, NULL) == -1 || setgid((gid_t)uid) == -1 || setuid((uid_t)uid) == -1))
-            _exit(126);
-        if (strcmp(cmd[0], "map") == 0)
-            _exit(cmd[1] ? mapcase(cmd[1]) : 126);
-        char path[64];
-        snprintf(path, sizeof path, "/%s", cmd[0]);
-        execv(path, cmd);
-        _exit(127);
-    }
-
+    if (pid == 0)
+        runchild(uid, cmd);
     int status = 0;
-    int ended = 0;
-    if (pid > 0) {
-        struct timespec start, now;
-        struct timespec tick = {0, 10 * 1000 * 1000};
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        for (;;) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                ended = 1;
-                break;
-            }
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            if (now.tv_sec - start.tv_sec >= LIMIT_SECONDS)
-                break;
-            nanosleep(&tick, NULL);
-        }
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-    }
+    int ended = pid > 0 && waitlimited(pid, &status);
     if (holder > 0) {
         kill(holder, SIGKILL);
         waitpid(holder, NULL, 0);

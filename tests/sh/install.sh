@@ -83,7 +83,7 @@ grep -qx "#define QV5810IO_VERSION \"$(head -n 1 "$top/VERSION")\"" "$tmp/usr/in
 [ -s "$tmp/usr/sbin/murv" ] && [ -x "$tmp/usr/sbin/murv" ] || bad "sbin/murv missing or not executable"
 # The archive holds the I/O layer, and nothing of the front end.
 members=$(ar t "$tmp/usr/$libdir/libqv5810io.a" 2>/dev/null | sort | tr '\n' ' ')
-[ "$members" = "adcdio.cpp.o qv5810io.cpp.o " ] || bad "libqv5810io.a holds [$members]"
+[ "$members" = "adcdio.cpp.o pages.cpp.o qv5810io.cpp.o " ] || bad "libqv5810io.a holds [$members]"
 # pkg-config names the prefix of the install, not the one configured.
 grep -qx "prefix=$tmp/usr" "$tmp/usr/$libdir/pkgconfig/qv5810io.pc" || bad "qv5810io.pc does not name prefix=$tmp/usr"
 

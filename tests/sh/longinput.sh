@@ -117,8 +117,12 @@ if [ $status != 0 ]; then
         *) text= ;;
     esac
     [ -n "$text" ] || bad "random: exit status $status is no code a command item gives"
-    last=$(tail -n1 "$tmp/err.random" | head -c $((${#text} + 10)))
+    # The failing line's last error line, then the hint that names the line.
+    last=$(tail -n2 "$tmp/err.random" | head -n1 | head -c $((${#text} + 10)))
     [ "$last" = "[murv] $text : " ] || bad "random: last error line does not name $status: $last"
+    where=$(tail -n1 "$tmp/err.random")
+    [[ $where =~ ^\[murv\]\ in\ .*/random,\ line\ [1-9][0-9]*$ ]] ||
+        bad "random: the last line does not name the failing line: $where"
 fi
 
 # Constant memory: nothing grows with the script.

@@ -32,6 +32,8 @@ BADF() { printf '[murv] Bad file descriptor : %s\n' "$@"; }
 NOSPC() { printf '[murv] No space left on device : %s\n' "$@"; }
 PIPE() { printf '[murv] Broken pipe : %s\n' "$@"; }
 AGAIN() { printf '[murv] Resource temporarily unavailable : %s\n' "$@"; }
+# After a failing script line's error lines: the script and the line.
+AT() { printf '[murv] in %s, line %s\n' "$1" "$2"; }
 printf 'usb=off irda=on\nclkset1.pll1_ps=2\n' >"$tmp/s"
 
 # A report that cannot be written: the first item's flush fails, its own
@@ -41,14 +43,14 @@ fresh
 check "stdout closed, items" 9 $? "$(BADF usb=off stdout)$E" 0x0f0f0000 0x03959cd7 0x300c6273
 fresh
 "${sb[@]}" -- -w -i "$tmp/s" >&- 2>"$tmp/err"
-check "stdout closed, script" 9 $? "$(BADF usb=off usb=off 'usb=off irda=on' stdout)$E" \
+check "stdout closed, script" 9 $? "$(BADF usb=off usb=off 'usb=off irda=on')$E$(AT "$tmp/s" 1)$E$(BADF stdout)$E" \
     0x0f0f0000 0x03959cd7 0x300c6273
 fresh
 "${sb[@]}" -- -w usb=off clkset1.pll1_ps=2 >/dev/full 2>"$tmp/err"
 check "stdout full, items" 28 $? "$(NOSPC usb=off stdout)$E" 0x0f0f0000 0x03959cd7 0x300c6273
 fresh
 "${sb[@]}" -- -w -i - <"$tmp/s" >/dev/full 2>"$tmp/err"
-check "stdout full, script" 28 $? "$(NOSPC usb=off usb=off 'usb=off irda=on' stdout)$E" \
+check "stdout full, script" 28 $? "$(NOSPC usb=off usb=off 'usb=off irda=on')$E$(AT 'standard input' 1)$E$(NOSPC stdout)$E" \
     0x0f0f0000 0x03959cd7 0x300c6273
 
 # A run fed and read through fifos: start ARGS... starts murv with them;
@@ -94,7 +96,7 @@ fresh
     finish
     exit $rc
 )
-check "reader gone" 32 $? "$(PIPE irda=on irda=on 'irda=on uart=on' stdout)$E" 0x8f0f0000 0x03959cd7 0x300c6273
+check "reader gone" 32 $? "$(PIPE irda=on irda=on 'irda=on uart=on')$E$(AT 'standard input' 2)$E$(PIPE stdout)$E" 0x8f0f0000 0x03959cd7 0x300c6273
 
 # Two writers of one clock register: this run reads it, the other run
 # writes it, then this run's commit finds it changed and stores nothing.
@@ -119,11 +121,11 @@ CHANGED2='[murv] Resource temporarily unavailable : clkset2 changed since it was
 race "race: end-of-run commit of clkset1" $'clkset1.fclkdiv=2\n' clkset1.fclkdiv=2 clkset1.pll1_ps=2 \
     '' 11 "$CHANGED1$E" 0x1f0f0000 0x03969cd7 0x300c6273
 race "race: clkset1.write" $'clkset1.fclkdiv=2\n' clkset1.fclkdiv=2 clkset1.pll1_ps=2 \
-    $'clkset1.write\nusb=off\n' 11 "$CHANGED1$E$(AGAIN clkset1.write clkset1.write clkset1.write)$E" \
+    $'clkset1.write\nusb=off\n' 11 "$CHANGED1$E$(AGAIN clkset1.write clkset1.write clkset1.write)$E$(AT 'standard input' 2)$E" \
     0x1f0f0000 0x03969cd7 0x300c6273
 race "race: clkset2.write" $'clkset2.usbdiv=7\n' clkset2.usbdiv=7 'clkset2.pll2_ps=1 clkset2.write' \
     $'clkset2.write\nusb=off\n' 11 \
-    "$CHANGED2$E$(AGAIN clkset2.write clkset2.write clkset2.write)$E$C2NOTE7$E" \
+    "$CHANGED2$E$(AGAIN clkset2.write clkset2.write clkset2.write)$E$(AT 'standard input' 2)$E$C2NOTE7$E" \
     0x1f0f0000 0x03959cd7 0x300d6273
 # The same run with no other writer stores both.
 race "no race" $'clkset1.fclkdiv=2 clkset2.usbdiv=7\n' clkset2.usbdiv=7 usb \

@@ -192,7 +192,7 @@ fresh
 timeout -k 5 30 "${sb[@]}" -- -i /dev/zero >"$tmp/zero.out" 2>"$tmp/zero.err"
 rc=$?
 if [ $rc = 7 ] && [ ! -s "$tmp/zero.out" ] &&
-    [ "$(cat "$tmp/zero.err")" = '[murv] Argument list too long : ...' ]; then
+    [ "$(cat "$tmp/zero.err")" = $'[murv] Argument list too long : ...\n[murv] in /dev/zero, line 1' ]; then
     good
 else
     bad "-i /dev/zero: exit $rc (124: no end within 30 s), $(head -c 200 "$tmp/zero.err")"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/runset.h"
 #include "gtest/gtest.h"
 #include "murv/murv.h"
 
@@ -64,7 +65,7 @@ TEST(Tokenizer, SampleLines)
 TEST(Tokenizer, FailingItemStopsTheLine)
 {
     items.clear();
-    sys = "murv";
+    changerun().sys = "murv";
     failon = "xyz";
     char line[] = "usb 'xyz' irda";
     testing::internal::CaptureStderr();

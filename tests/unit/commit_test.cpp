@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/runset.h"
 #include "board.h"
 #include "capture.h"
 #include "gtest/gtest.h"
@@ -81,9 +82,9 @@ TEST(Commit, UndoAfterAWriteIsStored)
     }
 }
 
-// A store that does not take fails with EIO and one line with both values;
-// the report says it was not actioned, and the value read back is the base
-// of the next compare.
+// A clock store that does not take fails with EIO and one line with both
+// values; the report says it was not actioned, and the value read back is
+// the base of the next compare.
 TEST(Commit, StoreThatDoesNotTakeFails)
 {
     board_reset();
@@ -115,12 +116,22 @@ TEST(Commit, StoreThatDoesNotTakeFails)
     {
         Report rep;
         start_stderr();
-        dummy = 0;
+        changerun().dummy = false;
         EXPECT_EQ(syscon_exit(), EIO);
         EXPECT_EQ(stop_stderr(),
                   "[murv] Input/output error : clkset1 reads 0x03959cd7 after 0x03969cd7 was stored\n");
     }
-    // Switches: the line shows the state read back.
+    EXPECT_EQ(board_peek32(CLKSET1), 0x03959CD7u);
+    EXPECT_EQ(board_peek32(CLKSET2), 0x300C6273u);
+}
+
+// A switch store that does not take fails with EIO and one line with both
+// states; the line shows the state read back.
+TEST(Commit, SwitchStoreThatDoesNotTakeFails)
+{
+    board_reset();
+    qv_dropstores = 1;
+    changerun().dummy = false;
     struct {
         const char *item, *line, *err;
     } sw[] = {
@@ -136,8 +147,6 @@ TEST(Commit, StoreThatDoesNotTakeFails)
                                      "\n[murv] Input/output error : " + c.item + "\n");
         EXPECT_EQ(rep.text(), c.line);
     }
-    EXPECT_EQ(board_peek32(CLKSET1), 0x03959CD7u);
-    EXPECT_EQ(board_peek32(CLKSET2), 0x300C6273u);
     EXPECT_EQ(board_peek32(PWRCNT), 0x1F0F0000u);
 }
 
@@ -165,7 +174,7 @@ TEST(Commit, NoChangeNoLock)
     int other = open(path, O_RDONLY);
     ASSERT_NE(other, -1);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    dummy = 0;
+    changerun().dummy = false;
     Report rep;
     start_stderr();
     EXPECT_EQ(run({"usb=on", "irda=off", "ethernet=on", "uart=off", "clkset1.write", "clkset2.write"}),

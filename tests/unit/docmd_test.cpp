@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/runset.h"
 #include "board.h"
 #include "capture.h"
 #include "gtest/gtest.h"
@@ -72,16 +73,16 @@ TEST(Docmd, CutsTracesAndWritesBack)
         board_reset();
         board_poke32(CLKSET1, 0x03959CD7);
         clkset_reset();
-        dummy = 1;
-        debug = 1;
-        sys = "murv";
+        changerun().dummy = true;
+        changerun().debug = true;
+        changerun().sys = "murv";
         Report r;
         char item[64];
         strcpy(item, c.item);
         start_stderr();
         int rc = docmd(item);
         std::string err = stop_stderr();
-        debug = 0;
+        changerun().debug = false;
         EXPECT_EQ(rc, c.rc) << c.item;
         EXPECT_STREQ(item, c.after) << c.item;
         EXPECT_EQ(err.substr(0, strlen(c.trace)), c.trace) << c.item;
@@ -98,7 +99,7 @@ TEST(Docmd, CutsTracesAndWritesBack)
 TEST(Docmd, ErrorLineNamesTheItem)
 {
     board_reset();
-    sys = "murv";
+    changerun().sys = "murv";
     Report r;
     char item[] = "write.x=on";
     start_stderr();
@@ -115,7 +116,7 @@ TEST(Docmd, HintFollowsItsErrorLineOnce)
     board_reset();
     board_poke32(CLKSET1, 0x03959CD7);
     clkset_reset();
-    sys = "murv";
+    changerun().sys = "murv";
     Report r;
     start_stderr();
     EXPECT_EQ(doclkset1("pll1_fbd", ""), 22);   // not through docmd: no error line
@@ -137,7 +138,7 @@ TEST(Docmd, DoargsStopsAtTheFirstFailure)
 {
     board_reset();
     board_poke32(PWRCNT, 0x90000000);   // USB and IrDA on
-    sys = "murv";
+    changerun().sys = "murv";
     Report r;
     char a[] = "usb", b[] = "xyz", c[] = "irda";
     char *items[] = {a, b, c};
@@ -150,7 +151,7 @@ TEST(Docmd, DoargsStopsAtTheFirstFailure)
 
 TEST(ErrRpt, NarrowsToSixteenBits)
 {
-    sys = "murv";
+    changerun().sys = "murv";
     const struct {
         int code;
         int ret;

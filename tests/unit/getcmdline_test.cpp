@@ -47,7 +47,7 @@ TEST(Getcmdline, Lines)
     } cases[] = {
         {"usb\nirda\n", {"usb", "irda"}},
         {"usb", {"usb"}},
-        {"usb\\", {"usb\\"}},
+        {"usb\\", {}},   // a last line that ends in a backslash: cut off
         {"ethernet=on \\\n usb=off\n", {"ethernet=on   usb=off"}},
         {"usb \\\n", {}},   // continued line cut by end of input
         {"irda\nusb \\\n", {"irda"}},
@@ -158,10 +158,17 @@ TEST(Getcmdline, ContinuedLineCutOffByTheEnd)
         {"# note \\\n", {{}, true, "# note  "}},
         {"\\\n", {{}, true, " "}},
         {b2046 + "\\\n", {{}, true, b2046 + " "}},   // no room left, then the end
+        // A last line without a newline that ends in a backslash would
+        // continue: the end cuts it off, a comment line too, and one that
+        // fills the room.
+        {"usb\\", {{}, true, "usb\\"}},
+        {"irda\nusb \\", {{"irda"}, true, "usb \\"}},
+        {"# note \\", {{}, true, "# note \\"}},
+        {"usb \\\nirda\\", {{}, true, "usb  irda\\"}},
+        {b2046 + "\\", {{}, true, b2046 + "\\"}},
         // Not cut off: the end after a whole line, without a newline, or
         // after an empty line that ends the continuation.
         {"irda\nusb\n", {{"irda", "usb"}, false, ""}},
-        {"usb\\", {{"usb\\"}, false, ""}},
         {"usb \\\nirda", {{"usb  irda"}, false, ""}},
         {"usb \\\n\n", {{"usb  "}, false, ""}},
         {"", {{}, false, ""}},
@@ -242,3 +249,24 @@ TEST(Getcmdline, StopLongLeavesTheRestUnread)
 }
 
 }   // namespace
+
+// The line a command line starts on (nlines + 1 before it is read), as the
+// script reader names a failing line: continued, empty and comment lines
+// and the rest of a refused line all count.
+TEST(Getcmdline, CountsLines)
+{
+    const std::string over(2100, 'x');
+    FILE *f = script("usb\nirda \\\nuart\n\n# c\n" + over + " \\\nmore\nx\ny");
+    scriptin in;
+    openscript(&in, fileno(f));
+    char buf[MURV_LINE_MAX];
+    std::vector<unsigned> starts;
+    for (;;) {
+        unsigned start = in.nlines + 1;
+        if (!getcmdline(buf, (int)sizeof buf, &in))
+            break;
+        starts.push_back(start);
+    }
+    EXPECT_EQ(starts, (std::vector<unsigned>{1, 2, 4, 5, 6, 8, 9}));
+    fclose(f);
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/report.h"
+#include "base/runset.h"
 #include "capture.h"
 #include "gtest/gtest.h"
 
@@ -220,7 +221,7 @@ TEST(Report, EachErrorLineInOneWrite)
     int big = 1 << 18;
     setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
     setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-    sys = "murv";
+    changerun().sys = "murv";
     // A short context, items of 600 and 2047 characters, and contexts that
     // do not fit in the line buffer (the longest as a command-line item can
     // be), with an empty one between.

@@ -2,6 +2,7 @@
 // Number and on/off parsing, and the write command.
 #include <string>
 
+#include "base/runset.h"
 #include "capture.h"
 #include "gtest/gtest.h"
 #include "scsubs/scsubs.h"
@@ -116,15 +117,15 @@ TEST(Values, WriteSwitchesTheDryRunFlag)
     };
     for (const auto &c : cases) {
         Report r;
-        dummy = c.before;
+        changerun().dummy = c.before;
         EXPECT_EQ(dowrite(c.value), c.rc) << c.value;
-        EXPECT_EQ(dummy, c.after) << c.value;
+        EXPECT_EQ(run.dummy, c.after) << c.value;
         EXPECT_EQ(r.text(), c.after
                                 ? "#\n# write disabled, changes will NOT be actioned.\nwrite=off\n"
                                 : "#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n")
             << c.value;
     }
-    dummy = 1;
+    changerun().dummy = true;
 }
 
 }   // namespace
@@ -141,10 +142,10 @@ TEST(Values, WriteChangesNothingInACheck)
     } cases[] = {{"on", 0}, {"ON", 0}, {"off", 0}, {"", 0}, {"maybe", 22}};
     for (const auto &c : cases) {
         Report r;
-        check = 1;
-        dummy = 1;
+        changerun().check = true;
+        changerun().dummy = true;
         EXPECT_EQ(dowrite(c.value), c.rc) << c.value;
-        EXPECT_EQ(dummy, 1) << c.value;
+        EXPECT_EQ(run.dummy, true) << c.value;
         EXPECT_EQ(r.text(), "#\n# write disabled, changes will NOT be actioned.\nwrite=off\n")
             << c.value;
     }

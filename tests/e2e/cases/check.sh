@@ -117,8 +117,11 @@ t ck-bad-value          '-c usb=maybe' '' "${E_EINVAL}usb=maybe"$'\n[murv] usb t
 t ck-bad-field          '-c clkset1.pll1_ps=4' '' "${E_EINVAL}clkset1.pll1_ps=4"$'\n[murv] clkset1.pll1_ps takes 0 to 3\n' 22
 t ck-missing-profile    '-c -i nofile' '' $'[murv] No such file or directory : nofile\n' 2
 t ck-profile-fails      '-c -i prof' '' \
-    "${E_EINVAL}clkset1.pll1_ps=9"$'\n[murv] clkset1.pll1_ps takes 0 to 3\n'"${E_EINVAL}clkset1.pll1_ps=9"$'\n'"${E_EINVAL}clkset1.pll1_ps=9"$'\n' \
+    "${E_EINVAL}clkset1.pll1_ps=9"$'\n[murv] clkset1.pll1_ps takes 0 to 3\n'"${E_EINVAL}clkset1.pll1_ps=9"$'\n'"${E_EINVAL}clkset1.pll1_ps=9"$'\n[murv] in prof, line 2\n' \
     22 mk:prof=$'usb=off\nclkset1.pll1_ps=9\n'
+# A check typed at a terminal into a fix file: the prompt is not in the fix.
+t ck-terminal-fix       '-c -i -' $'# usb: the board holds on\nusb=off\n# 1 of 1 settings differ\n' \
+    $'\nmurv> \nmurv> ' "$DIFFERS" in=$'usb=off\n' tty='in err'
 t ck-no-board           '-c usb=off' '' \
     $'[murv] No such file or directory : Could Not initialise GPIO pointers.\n[murv] this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n' \
     2 sim='--no-mem'

@@ -111,6 +111,10 @@ E_EINVAL='[murv] Invalid argument : '
 E_ENOSYS='[murv] Function not implemented : '
 # The hint line after the error line of a word that selects no command.
 HINT_WORDS=$'[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write\n'
+# An item that begins with "-": an option after the first command item.
+HINT_OPTFIRST=$'[murv] options come before the command items\n'
+# After a failing script line's error lines: the script and the line.
+AT() { printf '[murv] in %s, line %s\n' "$1" "$2"; }
 GPIO_FAIL=$'Could Not initialise GPIO pointers.\n'
 # The hint lines after a refused open of /dev/mem.
 HINT_ENOENT=$'[murv] this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n'
@@ -193,8 +197,23 @@ t '-i last: script from stdin (pipe)' \
     '-i'  "$USB_ON$IRDA_OFF"  ''  0  in=$'usb\nirda\n'  pipe=1
 t '-i - reads stdin'                '-i -'  "$USB_ON"  ''  0  in=$'usb\n'  pipe=1
 t '-i last after -o'                '-o rep -i'  ''  ''  0  in=$'usb\n'  file:rep="$USB_ON"
+# A terminal session shows its write mode first, and prompts where the
+# person typing sees it: on standard output when that is the terminal,
+# else on standard error, else nowhere.  In a report that is not the
+# terminal the write mode is a comment, so that the report replays in the
+# write mode its replay asks for.
 t '-i from a terminal: prompts, write mode first' \
-    '-i'  "$WRITE_OFF"$'\nmurv> '"$USB_ON"$'\nmurv> '  ''  0  in=$'usb\n'  tty=1
+    '-i'  "$WRITE_OFF"$'\nmurv> '"$USB_ON"$'\nmurv> '  ''  0  in=$'usb\n'  tty='in out'
+t '-i from a terminal, report to a file: the prompt on standard error' \
+    '-i'  "${WRITE_OFF/write=off/# write=off}$USB_ON"  $'\nmurv> \nmurv> '  0  in=$'usb\n'  tty='in err'
+t '-i from a terminal, no terminal for the prompt: none' \
+    '-i'  "${WRITE_OFF/write=off/# write=off}$USB_ON"  ''  0  in=$'usb\n'  tty=1
+t '-w -i from a terminal into -o: the write mode a comment' \
+    '-w -o rep -i'  $'\nmurv> \nmurv> '  ''  0  in=$'usb\n'  tty='in out' \
+    file:rep="${WRITE_ON/write=on/# write=on}$USB_ON"
+t 'a terminal session'"'"'s saved report replays with -w' \
+    '-w -i saved'  $'USB=off\n'  ''  0  mk:saved="${WRITE_OFF/write=off/# write=off}"$'USB=off\n' \
+    peek='pwrcnt=0x0f0f0000'
 t '-i -v: -v is the script'         '-i -v'  "$USB_ON"  ''  0  mk:-v=$'usb\n'
 t '-i -v: missing script -v'        '-i -v'  ''  "$E_ENOENT"$'-v\n'  2
 t '-i with a missing script'        '-i nosuch'  ''  "$E_ENOENT"$'nosuch\n'  2
@@ -217,12 +236,12 @@ t 'failing item, good script, -w: nothing written' \
 # Item and script both fail: the item's code, the first, decides.
 t 'failing item, failing script: the first code' \
     '-w -i s clkset1.pll1_ps=4' \
-    "$C1_LOAD$USB_OFF"  "$E_EINVAL"$'clkset1.pll1_ps=4\n'"$HINT_PS""$E_ENOSYS"$'xyz\n'"$HINT_WORDS""$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'  22 \
+    "$C1_LOAD$USB_OFF"  "$E_EINVAL"$'clkset1.pll1_ps=4\n'"$HINT_PS""$E_ENOSYS"$'xyz\n'"$HINT_WORDS""$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'"$(AT s 2)"$'\n'  22 \
     mk:s=$'usb=off\nxyz\n'  peek='pwrcnt=0x0f0f0000'
 # The script's failure decides, and a failed run has no end-of-run commit.
 t 'good items, failing script: no commit' \
     '-w -i s clkset1.pll1_ps=2' \
-    "$C1_LOAD"$'clkset1.pll1_ps=2\n'  "$E_ENOSYS"$'xyz\n'"$HINT_WORDS""$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'  38 \
+    "$C1_LOAD"$'clkset1.pll1_ps=2\n'  "$E_ENOSYS"$'xyz\n'"$HINT_WORDS""$E_ENOSYS"$'xyz\n'"$E_ENOSYS"$'xyz\n'"$(AT s 1)"$'\n'  38 \
     mk:s=$'xyz\n'
 
 # ---------------------------------------------------------------------------
@@ -235,20 +254,20 @@ t '-hz: h ends the options first'   '-hz'  "$HELP"  "$VERSION"  255
 t '-h ends before later arguments'  '-h -z usb'  "$HELP"  "$VERSION"  255
 t '-h creates no report file'       '-o rep -h'  "$HELP"  "$VERSION"  255  nofile=rep
 t '-h needs no /dev/mem'            '-h'  "$HELP"  "$VERSION"  255  sim='--no-mem'
-t '-q'                              '-q'  "$HELP"  "$E_EINVAL"$'-q\n'"$(HINT_OPT '-q')"$'\n'"$VERSION"  22
-t '-zh: z fails before h'           '-zh'  "$HELP"  "$E_EINVAL"$'-z\n'"$(HINT_OPT '-zh')"$'\n'"$VERSION"  22
-t '-wz: nothing mapped'             '-wz'  "$HELP"  "$E_EINVAL"$'-z\n'"$(HINT_OPT '-wz')"$'\n'"$VERSION"  22  sim='--no-mem'
-t '-q creates no report file'       '-o rep -q'  "$HELP"  "$E_EINVAL"$'-q\n'"$(HINT_OPT '-q')"$'\n'"$VERSION"  22  nofile=rep
-t '-outputx: context -o'            '-outputx'  "$HELP"  "$E_EINVAL"$'-o\n'"$(HINT_OPT '-outputx')"$'\n'"$VERSION"  22
-t '-ov: context -o'                 '-ov'  "$HELP"  "$E_EINVAL"$'-o\n'"$(HINT_OPT '-ov')"$'\n'"$VERSION"  22
-t '-inputs: context -i'             '-inputs'  "$HELP"  "$E_EINVAL"$'-i\n'"$(HINT_OPT '-inputs')"$'\n'"$VERSION"  22
-t '-iv: context -i'                 '-iv'  "$HELP"  "$E_EINVAL"$'-i\n'"$(HINT_OPT '-iv')"$'\n'"$VERSION"  22
-t '--: context --'                  '--'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--')"$'\n'"$VERSION"  22
-t '-O is not -o'                    '-O rep'  "$HELP"  "$E_EINVAL"$'-O\n'"$(HINT_OPT '-O')"$'\n'"$VERSION"  22  nofile=rep
+t '-q'                              '-q'  ''  "$E_EINVAL"$'-q\n'"$(HINT_OPT '-q')"$'\n'"$VERSION$HELP"  22
+t '-zh: z fails before h'           '-zh'  ''  "$E_EINVAL"$'-z\n'"$(HINT_OPT '-zh')"$'\n'"$VERSION$HELP"  22
+t '-wz: nothing mapped'             '-wz'  ''  "$E_EINVAL"$'-z\n'"$(HINT_OPT '-wz')"$'\n'"$VERSION$HELP"  22  sim='--no-mem'
+t '-q creates no report file'       '-o rep -q'  ''  "$E_EINVAL"$'-q\n'"$(HINT_OPT '-q')"$'\n'"$VERSION$HELP"  22  nofile=rep
+t '-outputx: context -o'            '-outputx'  ''  "$E_EINVAL"$'-o\n'"$(HINT_OPT '-outputx')"$'\n'"$VERSION$HELP"  22
+t '-ov: context -o'                 '-ov'  ''  "$E_EINVAL"$'-o\n'"$(HINT_OPT '-ov')"$'\n'"$VERSION$HELP"  22
+t '-inputs: context -i'             '-inputs'  ''  "$E_EINVAL"$'-i\n'"$(HINT_OPT '-inputs')"$'\n'"$VERSION$HELP"  22
+t '-iv: context -i'                 '-iv'  ''  "$E_EINVAL"$'-i\n'"$(HINT_OPT '-iv')"$'\n'"$VERSION$HELP"  22
+t '--: context --'                  '--'  ''  "$E_EINVAL"$'--\n'"$(HINT_OPT '--')"$'\n'"$VERSION$HELP"  22
+t '-O is not -o'                    '-O rep'  ''  "$E_EINVAL"$'-O\n'"$(HINT_OPT '-O')"$'\n'"$VERSION$HELP"  22  nofile=rep
 # A letter group that only contains o or i fails on that letter.
-t '-wo: context -o'                 '-wo rep'  "$HELP"  "$E_EINVAL"$'-o\n'"$(HINT_OPT '-wo')"$'\n'"$VERSION"  22  nofile=rep
-t '-vi: context -i'                 '-vi s'  "$HELP"  "$E_EINVAL"$'-i\n'"$(HINT_OPT '-vi')"$'\n'"$VERSION"  22  mk:s=$'usb\n'
-t '-q -h: q fails first'            '-q -h'  "$HELP"  "$E_EINVAL"$'-q\n'"$(HINT_OPT '-q')"$'\n'"$VERSION"  22
+t '-wo: context -o'                 '-wo rep'  ''  "$E_EINVAL"$'-o\n'"$(HINT_OPT '-wo')"$'\n'"$VERSION$HELP"  22  nofile=rep
+t '-vi: context -i'                 '-vi s'  ''  "$E_EINVAL"$'-i\n'"$(HINT_OPT '-vi')"$'\n'"$VERSION$HELP"  22  mk:s=$'usb\n'
+t '-q -h: q fails first'            '-q -h'  ''  "$E_EINVAL"$'-q\n'"$(HINT_OPT '-q')"$'\n'"$VERSION$HELP"  22
 
 # The two long options, recognised only as whole option arguments: --help
 # the long help text on standard output with exit status 0, --version one
@@ -271,17 +290,17 @@ t 'started as qv: --version'        '--version'  $'qv '"$MURV_VERSION"$'\n'  '' 
 t 'started as qv: --help'           '--help'  "$LONGHELP"  ''  0  sim='--name qv'
 # Anything else beginning with "--" is still the letter "-".
 # A long option that is none: the error line names "--", its hint all of it.
-t '--verbose: hint names it'        '--verbose'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--verbose')"$'\n'"$VERSION"  22
-t '--ver: hint names it'            '--ver -w'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--ver')"$'\n'"$VERSION"  22
-t '-v --foo: hint names it'         '-v --foo usb'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--foo')"$'\n'"$VERSION"  22
-t '--helpx: context --'             '--helpx'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--helpx')"$'\n'"$VERSION"  22
-t '--hel: context --'               '--hel'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--hel')"$'\n'"$VERSION"  22
-t '--version=1: context --'         '--version=1'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--version=1')"$'\n'"$VERSION"  22
-t '--VERSION: context --'           '--VERSION'  "$HELP"  "$E_EINVAL"$'--\n'"$(HINT_OPT '--VERSION')"$'\n'"$VERSION"  22
-t '-version: a letter group'        '-version'  "$HELP"  "$E_EINVAL"$'-e\n'"$(HINT_OPT '-version')"$'\n'"$VERSION"  22
+t '--verbose: hint names it'        '--verbose'  ''  "$E_EINVAL"$'--\n'"$(HINT_OPT '--verbose')"$'\n'"$VERSION$HELP"  22
+t '--ver: hint names it'            '--ver -w'  ''  "$E_EINVAL"$'--\n'"$(HINT_OPT '--ver')"$'\n'"$VERSION$HELP"  22
+t '-v --foo: hint names it'         '-v --foo usb'  ''  "$E_EINVAL"$'--\n'"$(HINT_OPT '--foo')"$'\n'"$VERSION$HELP"  22
+t '--helpx: context --'             '--helpx'  ''  "$E_EINVAL"$'--\n'"$(HINT_OPT '--helpx')"$'\n'"$VERSION$HELP"  22
+t '--hel: context --'               '--hel'  ''  "$E_EINVAL"$'--\n'"$(HINT_OPT '--hel')"$'\n'"$VERSION$HELP"  22
+t '--version=1: context --'         '--version=1'  ''  "$E_EINVAL"$'--\n'"$(HINT_OPT '--version=1')"$'\n'"$VERSION$HELP"  22
+t '--VERSION: context --'           '--VERSION'  ''  "$E_EINVAL"$'--\n'"$(HINT_OPT '--VERSION')"$'\n'"$VERSION$HELP"  22
+t '-version: a letter group'        '-version'  ''  "$E_EINVAL"$'-e\n'"$(HINT_OPT '-version')"$'\n'"$VERSION$HELP"  22
 t '-help: h first'                  '-help'  "$HELP"  "$VERSION"  255
 # After a command item, or as the file of -o or -i, they are no options.
-t 'usb --version: an item (38)'     'usb --version'  "$USB_ON"  "$E_ENOSYS"$'--version\n'"$HINT_WORDS"  38
+t 'usb --version: an item (38)'     'usb --version'  "$USB_ON"  "$E_ENOSYS"$'--version\n'"$HINT_OPTFIRST"  38
 t '-o --help: a file named --help'  '-o --help usb'  ''  ''  0  file:--help="$USB_ON"
 t '-i --version: a script named --version' \
     '-i --version'  "$USB_ON"  ''  0  mk:--version=$'usb\n'
@@ -300,7 +319,7 @@ t '-o with an empty name'           "-o '' usb"  ''  "$E_ENOENT"$'\n'  2
 t '-v -o into a missing directory: no banner' \
     '-v -o nodir/rep usb'  ''  "$E_ENOENT"$'nodir/rep\n'  2
 t '-i with an empty name'           "-i ''"  ''  "$E_ENOENT"$'\n'  2
-t 'usb -o rep: -o is an item'       'usb -o rep'  "$USB_ON"  "$E_ENOSYS"$'-o\n'"$HINT_WORDS"  38  nofile=rep
+t 'usb -o rep: -o is an item'       'usb -o rep'  "$USB_ON"  "$E_ENOSYS"$'-o\n'"$HINT_OPTFIRST"  38  nofile=rep
 
 t '-v banner'                       '-v usb'  "$USB_ON"  "$BANNER$MAPPED"  0
 t '-v banner names the report file' '-v -o rep usb'  '' \
@@ -311,11 +330,11 @@ t '-vv: one banner'                 '-vv usb'  "$USB_ON"  "$BANNER$MAPPED"  0
 # version and banner lines and in the usage line, never in the description.
 t 'started as qv: -h'               '-h'  "${HELP/Usage:   murv/Usage:   qv}" \
     $'# qv version '"$MURV_VERSION"$'\n'  255  sim='--name qv'
-t 'started as qv: -q'               '-q'  "${HELP/Usage:   murv/Usage:   qv}" \
+t 'started as qv: -q'               '-q'  '' \
     $'[qv] Invalid argument : -q
 [qv] -q is not an option: qv --help lists them
 # qv version '"$MURV_VERSION"$'
-'  22  sim='--name qv'
+'"${HELP/Usage:   murv/Usage:   qv}"  22  sim='--name qv'
 t 'started as qv: -v and an error'  '-v xyz'  '' \
     $'# qv version '"$MURV_VERSION"$'
 # Output File is "stdout"
@@ -332,8 +351,8 @@ t '-vv -wd'                         '-vv -wd usb=off'  $'USB=off\n' \
     "$BANNER$MAPPED"$'cmd:usb  n=3  p=usb  p2=  s=off\n'  0  peek='pwrcnt=0x0f0f0000'
 
 # Every argument from the first non-option on is a command item.
-t 'usb -v: -v is an item (38)'      'usb -v'  "$USB_ON"  "$E_ENOSYS"$'-v\n'"$HINT_WORDS"  38
-t 'usb -w: no writing'              'usb=off -w'  $'USB=off\n'  "$E_ENOSYS"$'-w\n'"$HINT_WORDS$NOTE_DRY"  38
+t 'usb -v: -v is an item (38)'      'usb -v'  "$USB_ON"  "$E_ENOSYS"$'-v\n'"$HINT_OPTFIRST"  38
+t 'usb -w: no writing'              'usb=off -w'  $'USB=off\n'  "$E_ENOSYS"$'-w\n'"$HINT_OPTFIRST$NOTE_DRY"  38
 t 'empty first argument (38)'       "'' usb"  ''  "$E_ENOSYS"$'\n'"$HINT_WORDS"  38
 
 # ---------------------------------------------------------------------------

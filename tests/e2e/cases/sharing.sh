@@ -9,6 +9,8 @@
 
 NOSPC() { printf '[murv] No space left on device : %s\n' "$@"; }
 AGAIN() { printf '[murv] Resource temporarily unavailable : %s\n' "$@"; }
+# After a failing script line's error lines: the script and the line.
+AT() { printf '[murv] in %s, line %s\n' "$1" "$2"; }
 HINT=$'[murv] another program holds the lock on /dev/mem: nothing was written\n'
 SL_P=$'\nmurv> '
 SL_LOAD1=$'\n# clkset1=0x03959cd7\n'
@@ -25,14 +27,15 @@ t sl-full-items         '-w -o /dev/full usb=off clkset1.pll1_ps=2' '' \
 t sl-full-items-script  '-w -o /dev/full -i s usb=off' '' \
     "$(NOSPC usb=off /dev/full)"$'\n' 28 peek='pwrcnt=0x0f0f0000' mk:s=$'irda=on\nclkset1.pll1_ps=2\n'
 t sl-full-script        '-w -o /dev/full -i s' '' \
-    "$(NOSPC usb=off usb=off 'usb=off irda=on' /dev/full)"$'\n' 28 peek='pwrcnt=0x0f0f0000' \
+    "$(NOSPC usb=off usb=off 'usb=off irda=on')"$'\n'"$(AT s 1)"$'\n'"$(NOSPC /dev/full)"$'\n' 28 peek='pwrcnt=0x0f0f0000' \
     mk:s=$'usb=off irda=on\nclkset1.pll1_ps=2\n'
 t sl-full-pipe          '-w -o /dev/full -i -' '' \
-    "$(NOSPC usb=off usb=off 'usb=off irda=on' /dev/full)"$'\n' 28 peek='pwrcnt=0x0f0f0000' \
+    "$(NOSPC usb=off usb=off 'usb=off irda=on')"$'\n'"$(AT 'standard input' 1)"$'\n'"$(NOSPC /dev/full)"$'\n' 28 peek='pwrcnt=0x0f0f0000' \
     in=$'usb=off irda=on\nclkset1.pll1_ps=2\n' pipe=1
 # At a terminal prompt the same failure ends the session: nobody is told.
-t sl-full-terminal      '-w -o /dev/full -i -' "$SL_P" \
-    "$(NOSPC usb=off usb=off usb=off /dev/full)"$'\n' 28 peek='pwrcnt=0x0f0f0000' \
+# Standard output is no terminal: the prompt is on standard error.
+t sl-full-terminal      '-w -o /dev/full -i -' '' \
+    "$SL_P$(NOSPC usb=off usb=off usb=off)"$'\n'"$(AT 'standard input' 1)"$'\n'"$(NOSPC /dev/full)"$'\n' 28 peek='pwrcnt=0x0f0f0000' \
     in=$'usb=off\nirda=on\nclkset1.pll1_ps=2\n' tty='in err'
 # Status-all writes nothing, and its lost report is still its failure.
 t sl-full-status        '-o /dev/full' '' "$(NOSPC /dev/full)"$'\n' 28
@@ -45,7 +48,7 @@ t sl-lock-read          'usb irda ethernet clkset1.pll1_ps' $'USB=on\nIRDA=off\n
     '' 0 sim='--hold-lock'
 t sl-lock-switch        '-w usb=off irda=on' $'USB=on\n' "$(AGAIN usb=off)"$'\n'"$HINT" 11 sim='--hold-lock'
 t sl-lock-ether         '-w ethernet=off' $'ethernet=on\n' "$(AGAIN ethernet=off)"$'\n'"$HINT" 11 sim='--hold-lock'
-t sl-lock-script        '-w -i s' $'USB=on\n' "$(AGAIN usb=off)"$'\n'"$HINT$(AGAIN usb=off usb=off)"$'\n' 11 \
+t sl-lock-script        '-w -i s' $'USB=on\n' "$(AGAIN usb=off)"$'\n'"$HINT$(AGAIN usb=off usb=off)"$'\n'"$(AT s 1)"$'\n' 11 \
     sim='--hold-lock' mk:s=$'usb=off\nirda=on\n'
 # Asking for what the hardware holds stores nothing and takes no lock: it
 # succeeds at once while the lock is held, and so does a saved report
@@ -77,5 +80,5 @@ t sl-whole-stored       '-w clkset1=0x03969cd7' \
 # At a terminal prompt an error does not end the session, and the last
 # line's result stands: here it succeeded, so the end-of-run commit runs.
 t sl-terminal-goes-on   '-w -i -' \
-    $'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'"${SL_P}${SL_LOAD1}clkset1.pll1_ps=2"$'\n'"${SL_P}"$'[murv] Function not implemented : xyz\n[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write\n[murv] Function not implemented : xyz\n[murv] Function not implemented : xyz\n'"${SL_P}"$'USB=on\n'"${SL_P}"$'#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n'"${SL_F1PS2}" \
+    $'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'"${SL_P}${SL_LOAD1}clkset1.pll1_ps=2"$'\n'"${SL_P}"$'[murv] Function not implemented : xyz\n[murv] the command words are ethernet, usb, dma, irda, uart, chipid, clkset1, clkset2 and write\n[murv] Function not implemented : xyz\n[murv] Function not implemented : xyz\n[murv] in standard input, line 2\n'"${SL_P}"$'USB=on\n'"${SL_P}"$'#\n# new clkset1=0x03969cd7\n#  ....has been actioned.\n'"${SL_F1PS2}" \
     '' 0 in=$'clkset1.pll1_ps=2\nxyz\nusb\n' tty='in out err' peek='clkset1=0x03969cd7'

@@ -38,7 +38,7 @@ UNDRIVEN=$'[murv] port H line 2 (Ethernet PHY power) is an input: the board\'s s
 t sw-w-ether-input       '-w ethernet=on' $'ethernet=off\n' \
     $'[murv] Input/output error : ethernet=on\n'"$UNDRIVEN" 5 poke8='0x80840040=0x00 0x80840044=0xfb'
 t sw-w-ether-input-off   '-w -i s' $'ethernet=on\n' \
-    $'[murv] Input/output error : ethernet=off\n'"$UNDRIVEN"$'[murv] Input/output error : ethernet=off\n[murv] Input/output error : ethernet=off usb=off\n' 5 \
+    $'[murv] Input/output error : ethernet=off\n'"$UNDRIVEN"$'[murv] Input/output error : ethernet=off\n[murv] Input/output error : ethernet=off usb=off\n[murv] in s, line 1\n' 5 \
     poke8='0x80840040=0x04 0x80840044=0x00' mk:s=$'ethernet=off usb=off\n'
 
 # A value that is no on/off word changes nothing; the line shows the

@@ -64,11 +64,11 @@ t tm-notes-replay-c2    '-i plan' "$TC2U7"$'USB=on\n' "$C2NOTE7" 0 \
 # Typed at the prompt, each rejected item gets its hint once, right after
 # the dispatcher's error line, and the session goes on.
 t tm-hint-interactive   '-i -' \
-    $'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'"${TP}${TC1LOAD}"$'[murv] Invalid argument : clkset1.pll1_ps=9\n[murv] clkset1.pll1_ps takes 0 to 3\n[murv] Invalid argument : clkset1.pll1_ps=9\n[murv] Invalid argument : clkset1.pll1_ps=9\n'"${TP}"$'USB=on\n[murv] Invalid argument : usb=x\n[murv] usb takes on or off\n[murv] Invalid argument : usb=x\n[murv] Invalid argument : usb=x\n'"${TP}" \
+    $'#\n# write disabled, changes will NOT be actioned.\nwrite=off\n'"${TP}${TC1LOAD}"$'[murv] Invalid argument : clkset1.pll1_ps=9\n[murv] clkset1.pll1_ps takes 0 to 3\n[murv] Invalid argument : clkset1.pll1_ps=9\n[murv] Invalid argument : clkset1.pll1_ps=9\n[murv] in standard input, line 1\n'"${TP}"$'USB=on\n[murv] Invalid argument : usb=x\n[murv] usb takes on or off\n[murv] Invalid argument : usb=x\n[murv] Invalid argument : usb=x\n[murv] in standard input, line 2\n'"${TP}" \
     '' 22 tty='in out err' in=$'clkset1.pll1_ps=9\nusb=x\n'
 
 # An over-long line typed at the prompt is refused whole; the session goes
 # on with the next line.
 t tm-long-line-goes-on  '-w -i -' \
-    $'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'"$TP"$'[murv] Argument list too long : #...\n'"$TP"$'IRDA=on\n'"$TP" \
+    $'#\n# WARNING: write enabled, changes will be actioned.\nwrite=on\n'"$TP"$'[murv] Argument list too long : #...\n[murv] in standard input, line 1\n'"$TP"$'IRDA=on\n'"$TP" \
     '' 0 tty='in out err' in="#$(printf '%2500s' '')usb=off"$'\nirda=on\n' peek='pwrcnt=0x9f0f0000'

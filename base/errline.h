@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// The error line of murv and the hints that follow it, on standard error:
+// the bottom floor's reporter, above the report plumbing (base/report.h)
+// whose rline writes them.
+#ifndef MURV_ERRLINE_H
+#define MURV_ERRLINE_H
+
+#include <stddef.h>
+
+#include "base/report.h"
+
+// The error line: the code narrowed to a signed 16-bit number and, when
+// that is not 0, "[murv] <its text> : <context>" on standard error.
+// Returns the narrowed code.
+int err_rptline(int code, const char *context);
+// Most calls pass 0, the code of an item that succeeded: that case is
+// settled here, without a call (measured, 42 instructions less a script
+// item on the board's core).
+inline int err_rpt(int code, const char *context) { return code == 0 ? 0 : err_rptline(code, context); }
+
+// What a rejected item takes, said in one line after the item's error line:
+// "[murv] clkset1.pll1_ps takes 0 to 3".  The command that rejects a value
+// leaves the hint here; the dispatcher prints it right after its own error
+// line for the item and forgets it, so that the script reader's further
+// error lines for the same item repeat none of it.  The texts are not
+// copied: they are literals or parts of the item, which outlives the
+// dispatcher's call.
+void hint(const char *what, size_t n, const char *rest, size_t m);
+inline void hint(const rtext &what, const rtext &rest) { hint(what.s, what.n, rest.s, rest.n); }
+// "<what> takes lo to hi"
+void hintrange(const char *what, size_t n, int lo, int hi);
+// Prints the hint left since the last call, if any, and forgets it.
+void puthint(void);
+// The hint left and not yet printed.
+struct pendinghint {
+    const char *what, *rest;   // what is null when there is none
+    size_t n, m;
+    bool range;
+    int lo, hi;
+};
+extern pendinghint pending;
+// Forgets a hint without printing it: one store, made in place (the
+// dispatcher does it for every item).
+inline void nohint(void) { pending.what = nullptr; }
+
+#endif
