@@ -132,6 +132,7 @@ e2e_bad() {
     E2E_FAIL=$((E2E_FAIL + 1))
 }
 
+# t NAME ARGS STDOUT STDERR STATUS [KEY=VALUE...]: checks one case of a table, then runs it
 t() {
     if (($# < 5)); then
         e2e_bad "case \"${1:-}\" needs NAME ARGS STDOUT STDERR STATUS"
@@ -141,25 +142,8 @@ t() {
     shift 5
     # shellcheck disable=SC2034 # the peek lists are read through ${!list}
     local in='' pipe='' tty='' poke='' poke8='' poke16='' peek='' peek8='' peek16='' sim=''
-    local kv key val
     local -a mk_names=() mk_texts=() file_names=() file_texts=() nofiles=()
-    for kv; do
-        if [[ $kv != *=* ]]; then
-            e2e_bad "case \"$name\": \"$kv\" is not KEY=VALUE"
-            return
-        fi
-        key=${kv%%=*}
-        val=${kv#*=}
-        case $key in
-        in | pipe | tty | poke | poke8 | poke16 | peek | peek8 | peek16 | sim) printf -v "$key" '%s' "$val" ;;
-        mk:?*) mk_names+=("${key#mk:}") mk_texts+=("$val") ;;
-        file:?*) file_names+=("${key#file:}") file_texts+=("$val") ;;
-        nofile) nofiles+=("$val") ;;
-        *)
-            e2e_bad "case \"$name\": unknown key \"$key\""
-            return ;;
-        esac
-    done
+    e2e_options "$@" || return 0
 
     if [[ -n ${E2E_SEEN[$name]:-} ]]; then
         e2e_bad "case name \"$name\" is used twice"
@@ -170,25 +154,7 @@ t() {
     [[ -z ${E2E_CASES:-} || $name == $E2E_CASES ]] || return 0
 
     local -a argv simopts
-    if ! eval "argv=($args)" || ! eval "simopts=($sim)"; then
-        e2e_bad "case \"$name\": ARGS or sim= are not valid shell words"
-        return
-    fi
-    [[ $tty == 1 ]] && tty=in
-    if [[ -n $tty && ! ${tty//,/ } =~ ^\ *((in|out|err)\ *)+$ ]]; then
-        e2e_bad "case \"$name\": tty= wants 1 or some of in, out and err, not \"$tty\""
-        return
-    fi
-    local w list rv reg_addr reg_width reg_value
-    for w in "" 8 16; do
-        for list in poke$w peek$w; do
-            for rv in ${!list}; do
-                e2e_reg "$rv" "$w" && continue
-                e2e_bad "case \"$name\": $list: \"$rv\" is not REGISTER=VALUE, or the value does not fit"
-                return
-            done
-        done
-    done
+    e2e_validate || return 0
     if [[ " ${simopts[*]} " == *" --user"[\ =]* ]] && ((EUID != 0)); then
         E2E_SKIP=$((E2E_SKIP + 1))
         [[ ${E2E_VERBOSE:-} ]] && echo "skip: $name (needs root)"
@@ -208,11 +174,69 @@ t() {
     [[ ${E2E_KEEP:-} ]] || rm -rf -- "$dir"
 }
 
-# e2e_run_case: the body of a case, run in the scope of t, whose locals it
-# reads.  Prints the report of a failing case; the status is the verdict.
+# e2e_options KEY=VALUE...: a case's options into the locals of t; fails on a bad one
+e2e_options() {
+    local kv key val
+    for kv; do
+        if [[ $kv != *=* ]]; then
+            e2e_bad "case \"$name\": \"$kv\" is not KEY=VALUE"
+            return 1
+        fi
+        key=${kv%%=*}
+        val=${kv#*=}
+        case $key in
+        in | pipe | tty | poke | poke8 | poke16 | peek | peek8 | peek16 | sim) printf -v "$key" '%s' "$val" ;;
+        mk:?*) mk_names+=("${key#mk:}") mk_texts+=("$val") ;;
+        file:?*) file_names+=("${key#file:}") file_texts+=("$val") ;;
+        nofile) nofiles+=("$val") ;;
+        *)
+            e2e_bad "case \"$name\": unknown key \"$key\""
+            return 1 ;;
+        esac
+    done
+}
+
+# e2e_validate: splits ARGS and sim= for t, checks tty= and the registers; fails on a bad case
+e2e_validate() {
+    if ! eval "argv=($args)" || ! eval "simopts=($sim)"; then
+        e2e_bad "case \"$name\": ARGS or sim= are not valid shell words"
+        return 1
+    fi
+    [[ $tty == 1 ]] && tty=in
+    if [[ -n $tty && ! ${tty//,/ } =~ ^\ *((in|out|err)\ *)+$ ]]; then
+        e2e_bad "case \"$name\": tty= wants 1 or some of in, out and err, not \"$tty\""
+        return 1
+    fi
+    local w list rv reg_addr reg_width reg_value
+    for w in "" 8 16; do
+        for list in poke$w peek$w; do
+            for rv in ${!list}; do
+                e2e_reg "$rv" "$w" && continue
+                e2e_bad "case \"$name\": $list: \"$rv\" is not REGISTER=VALUE, or the value does not fit"
+                return 1
+            done
+        done
+    done
+}
+
+# e2e_run_case: a case's body, in the scope of t (its locals); the status is the verdict
 e2e_run_case() {
-    # The fresh board, with the case's registers on top.
+    # Prints the report of a failing case.
     local -a setup=()
+    e2e_setup || return 1
+    local rc
+    e2e_run_murv
+    e2e_registers
+    local ok=1 report=''
+    e2e_verdict
+    ((ok)) && return 0
+    e2e_report_failure
+    return 1
+}
+
+# e2e_setup: makes the case's board image, its files and its input; fills `setup`
+e2e_setup() {
+    # The fresh board, with the case's registers on top.
     local rv page
     for rv in $poke; do setup+=(--poke "$rv"); done
     for rv in $poke8; do setup+=(--poke8 "$rv"); done
@@ -234,13 +258,16 @@ e2e_run_case() {
         printf '%s' "${mk_texts[i]}" >"$work/${mk_names[i]}"
     done
     printf '%s' "$in" >"$dir/in"
+}
 
+# e2e_run_murv: runs murv on the case's board; sets `rc` of e2e_run_case
+e2e_run_murv() {
     # The run.  On a terminal, what murv shows there stands for the stream
     # it is compared with.
     local -a cmd=("$SIMBOARD" --image "$img" --murv "$MURV")
     [[ -n $EMULATOR ]] && cmd+=(--emulator "$EMULATOR")
     cmd+=("${simopts[@]}" -- "${argv[@]}")
-    local rc screen=$dir/out
+    local screen=$dir/out
     if [[ -n $tty ]]; then
         [[ " ${tty//,/ } " == *" out "* ]] || screen=$dir/err
         cmd=(python3 "$E2E_DIR/pty.py" "$tty" "$screen" -- "${cmd[@]}")
@@ -253,12 +280,14 @@ e2e_run_case() {
         (cd "$work" && timeout -k 5 "$E2E_TIMEOUT" "${cmd[@]}" <"$dir/in" >"$dir/out" 2>"$dir/err")
         rc=$?
     fi
+}
 
-    # The registers afterwards, and what they should be: the words of the
-    # pages as before the run, with the case's peeks put in; peeks outside
-    # those pages on lines of their own.
+# e2e_registers: writes the registers after the run (regs.got) and those expected (regs.want)
+e2e_registers() {
+    # What they should be: the words of the pages as before the run, with
+    # the case's peeks put in; peeks outside those pages on lines of their own.
     local -a want_regs after=() extra=()
-    local a n word idx shift_ mask w list p
+    local a n word idx shift_ mask w list p rv page i reg_addr reg_width reg_value
     mapfile -t want_regs <"$dir/regs.before"
     for page in "${E2E_PAGES[@]}"; do after+=(--dump "$page"); done
     for w in "" 8 16; do
@@ -291,9 +320,11 @@ e2e_run_case() {
     n=$((${#E2E_PAGES[@]} * 1024))
     for i in "${!extra[@]}"; do got[n + i]=${extra[i]}${got[n + i]:-}; done
     printf '%s\n' "${got[@]}" >"$dir/regs.got"
+}
 
-    # The verdict.
-    local ok=1 report=''
+# e2e_verdict: compares the outcome with the case's; clears `ok` and fills `report` on a difference
+e2e_verdict() {
+    local i
     printf '%s' "$want_out" >"$dir/out.want"
     printf '%s' "$want_err" >"$dir/err.want"
     e2e_check stdout "$dir/out.want" "$dir/out"
@@ -321,8 +352,10 @@ e2e_run_case() {
             report+=$'\n'"    file $i: exists, but should not"
         fi
     done
-    ((ok)) && return 0
+}
 
+# e2e_report_failure: prints a failing case's name, how to run it by hand and its differences
+e2e_report_failure() {
     echo "FAIL: $name ($E2E_FILE)"
     # How to run it by hand on the default image.
     local shown='' o
@@ -335,5 +368,4 @@ e2e_run_case() {
     echo "    run:   tools/simboard$shown"
     [[ ${E2E_KEEP:-} ]] && echo "    in:    $work"
     printf '%s\n' "${report#$'\n'}"
-    return 1
 }
