@@ -221,42 +221,144 @@ MURV_COLD rline &rline::str(const char *s)
     }
 }
 
+namespace {
+
+// One word or halfword of a text, at i characters before the ends e and t
+// of the place and the text, both aligned there to its size: one load and
+// one store.
+template <typename T> inline void copyunit(char *e, const char *t, size_t i)
+{
+    T v;
+    __builtin_memcpy(&v, __builtin_assume_aligned(t - i, sizeof(T)), sizeof v);
+    __builtin_memcpy(__builtin_assume_aligned(e - i, sizeof(T)), &v, sizeof v);
+}
+
+// n characters (up to 24) of a text to a place, both word-aligned, by the
+// ends e and t of the two: the words, then the last one to three
+// characters by a halfword and a byte, so that nothing past the end of the
+// text is read.
+// The cases are keyed by the length, each falling through to the length
+// four less, so that no count of words is made.
+inline void copywords(char *e, const char *t, size_t n)
+{
+    switch (n) {
+    case 24: copyunit<uint32_t>(e, t, 24); [[fallthrough]];
+    case 20: copyunit<uint32_t>(e, t, 20); [[fallthrough]];
+    case 16: copyunit<uint32_t>(e, t, 16); [[fallthrough]];
+    case 12: copyunit<uint32_t>(e, t, 12); [[fallthrough]];
+    case 8: copyunit<uint32_t>(e, t, 8); [[fallthrough]];
+    case 4: copyunit<uint32_t>(e, t, 4); break;
+    case 21: copyunit<uint32_t>(e, t, 21); [[fallthrough]];
+    case 17: copyunit<uint32_t>(e, t, 17); [[fallthrough]];
+    case 13: copyunit<uint32_t>(e, t, 13); [[fallthrough]];
+    case 9: copyunit<uint32_t>(e, t, 9); [[fallthrough]];
+    case 5: copyunit<uint32_t>(e, t, 5); [[fallthrough]];
+    case 1: e[-1] = t[-1]; break;
+    case 22: copyunit<uint32_t>(e, t, 22); [[fallthrough]];
+    case 18: copyunit<uint32_t>(e, t, 18); [[fallthrough]];
+    case 14: copyunit<uint32_t>(e, t, 14); [[fallthrough]];
+    case 10: copyunit<uint32_t>(e, t, 10); [[fallthrough]];
+    case 6: copyunit<uint32_t>(e, t, 6); [[fallthrough]];
+    case 2: copyunit<uint16_t>(e, t, 2); break;
+    case 23: copyunit<uint32_t>(e, t, 23); [[fallthrough]];
+    case 19: copyunit<uint32_t>(e, t, 19); [[fallthrough]];
+    case 15: copyunit<uint32_t>(e, t, 15); [[fallthrough]];
+    case 11: copyunit<uint32_t>(e, t, 11); [[fallthrough]];
+    case 7: copyunit<uint32_t>(e, t, 7); [[fallthrough]];
+    case 3:
+        copyunit<uint16_t>(e, t, 3);
+        e[-1] = t[-1];
+        break;
+    default: break;
+    }
+}
+
+// The same for places aligned to halfwords, n up to 24.
+inline void copyhalves(char *e, const char *t, size_t n)
+{
+    switch (n) {
+    case 24: copyunit<uint16_t>(e, t, 24); [[fallthrough]];
+    case 22: copyunit<uint16_t>(e, t, 22); [[fallthrough]];
+    case 20: copyunit<uint16_t>(e, t, 20); [[fallthrough]];
+    case 18: copyunit<uint16_t>(e, t, 18); [[fallthrough]];
+    case 16: copyunit<uint16_t>(e, t, 16); [[fallthrough]];
+    case 14: copyunit<uint16_t>(e, t, 14); [[fallthrough]];
+    case 12: copyunit<uint16_t>(e, t, 12); [[fallthrough]];
+    case 10: copyunit<uint16_t>(e, t, 10); [[fallthrough]];
+    case 8: copyunit<uint16_t>(e, t, 8); [[fallthrough]];
+    case 6: copyunit<uint16_t>(e, t, 6); [[fallthrough]];
+    case 4: copyunit<uint16_t>(e, t, 4); [[fallthrough]];
+    case 2: copyunit<uint16_t>(e, t, 2); break;
+    case 23: copyunit<uint16_t>(e, t, 23); [[fallthrough]];
+    case 21: copyunit<uint16_t>(e, t, 21); [[fallthrough]];
+    case 19: copyunit<uint16_t>(e, t, 19); [[fallthrough]];
+    case 17: copyunit<uint16_t>(e, t, 17); [[fallthrough]];
+    case 15: copyunit<uint16_t>(e, t, 15); [[fallthrough]];
+    case 13: copyunit<uint16_t>(e, t, 13); [[fallthrough]];
+    case 11: copyunit<uint16_t>(e, t, 11); [[fallthrough]];
+    case 9: copyunit<uint16_t>(e, t, 9); [[fallthrough]];
+    case 7: copyunit<uint16_t>(e, t, 7); [[fallthrough]];
+    case 5: copyunit<uint16_t>(e, t, 5); [[fallthrough]];
+    case 3: copyunit<uint16_t>(e, t, 3); [[fallthrough]];
+    case 1: e[-1] = t[-1]; break;
+    default: break;
+    }
+}
+
+}   // namespace
+
 // Most pieces are a few characters, and musl's memcpy takes its slow
 // unaligned path for them: copied by hand up to 24, they save 1,709
 // instructions of status-all on the board's core.  That path needs no
 // register saved and no stack (the rest is a call of its own): 237
-// instructions of status-all less again.
+// instructions of status-all less again.  The texts are literals, which
+// the compiler places on word boundaries in ARM code: where the report's
+// place is one too (or a halfword boundary), they go by words or
+// halfwords (measured, 428 instructions of status-all and 9 a script item
+// less on the board's core, for 830 B more of the board binary).
 rline &rline::bytes(const char *s, size_t n)
 {
     char *p = p_;
     if (n > 24 || n > (size_t)(end_ - p))
         return longbytes(s, n);
-    p_ = p + n;
+    // Each path copies by the ends of the two: the cases keyed by the
+    // length fall through to the shorter ones with no count made.
+    char *e = p + n;
+    const char *t = s + n;
+    p_ = e;
+    uintptr_t both = (uintptr_t)s | (uintptr_t)p;
+    if ((both & 1u) == 0) {
+        if ((both & 2u) == 0)
+            copywords(e, t, n);
+        else
+            copyhalves(e, t, n);
+        return *this;
+    }
     switch (n) {
-    case 24: p[23] = s[23]; [[fallthrough]];
-    case 23: p[22] = s[22]; [[fallthrough]];
-    case 22: p[21] = s[21]; [[fallthrough]];
-    case 21: p[20] = s[20]; [[fallthrough]];
-    case 20: p[19] = s[19]; [[fallthrough]];
-    case 19: p[18] = s[18]; [[fallthrough]];
-    case 18: p[17] = s[17]; [[fallthrough]];
-    case 17: p[16] = s[16]; [[fallthrough]];
-    case 16: p[15] = s[15]; [[fallthrough]];
-    case 15: p[14] = s[14]; [[fallthrough]];
-    case 14: p[13] = s[13]; [[fallthrough]];
-    case 13: p[12] = s[12]; [[fallthrough]];
-    case 12: p[11] = s[11]; [[fallthrough]];
-    case 11: p[10] = s[10]; [[fallthrough]];
-    case 10: p[9] = s[9]; [[fallthrough]];
-    case 9: p[8] = s[8]; [[fallthrough]];
-    case 8: p[7] = s[7]; [[fallthrough]];
-    case 7: p[6] = s[6]; [[fallthrough]];
-    case 6: p[5] = s[5]; [[fallthrough]];
-    case 5: p[4] = s[4]; [[fallthrough]];
-    case 4: p[3] = s[3]; [[fallthrough]];
-    case 3: p[2] = s[2]; [[fallthrough]];
-    case 2: p[1] = s[1]; [[fallthrough]];
-    case 1: p[0] = s[0]; [[fallthrough]];
+    case 24: e[-24] = t[-24]; [[fallthrough]];
+    case 23: e[-23] = t[-23]; [[fallthrough]];
+    case 22: e[-22] = t[-22]; [[fallthrough]];
+    case 21: e[-21] = t[-21]; [[fallthrough]];
+    case 20: e[-20] = t[-20]; [[fallthrough]];
+    case 19: e[-19] = t[-19]; [[fallthrough]];
+    case 18: e[-18] = t[-18]; [[fallthrough]];
+    case 17: e[-17] = t[-17]; [[fallthrough]];
+    case 16: e[-16] = t[-16]; [[fallthrough]];
+    case 15: e[-15] = t[-15]; [[fallthrough]];
+    case 14: e[-14] = t[-14]; [[fallthrough]];
+    case 13: e[-13] = t[-13]; [[fallthrough]];
+    case 12: e[-12] = t[-12]; [[fallthrough]];
+    case 11: e[-11] = t[-11]; [[fallthrough]];
+    case 10: e[-10] = t[-10]; [[fallthrough]];
+    case 9: e[-9] = t[-9]; [[fallthrough]];
+    case 8: e[-8] = t[-8]; [[fallthrough]];
+    case 7: e[-7] = t[-7]; [[fallthrough]];
+    case 6: e[-6] = t[-6]; [[fallthrough]];
+    case 5: e[-5] = t[-5]; [[fallthrough]];
+    case 4: e[-4] = t[-4]; [[fallthrough]];
+    case 3: e[-3] = t[-3]; [[fallthrough]];
+    case 2: e[-2] = t[-2]; [[fallthrough]];
+    case 1: e[-1] = t[-1]; [[fallthrough]];
     default: break;
     }
     return *this;
@@ -265,6 +367,16 @@ rline &rline::bytes(const char *s, size_t n)
 // A long piece, or one that does not fit in the rest of the buffer.
 __attribute__((noinline)) rline &rline::longbytes(const char *s, size_t n)
 {
+    // Word-aligned texts that fit go by words, 24 characters a step, as
+    // the short ones do: musl's memcpy costs more for these lengths.
+    if ((((uintptr_t)s | (uintptr_t)p_) & 3u) == 0 && n <= (size_t)(end_ - p_)) {
+        char *p = p_;
+        p_ = p + n;
+        for (; n > 24; n -= 24, p += 24, s += 24)
+            copywords(p + 24, s + 24, 24);
+        copywords(p + n, s + n, n);
+        return *this;
+    }
     for (;;) {
         size_t room = (size_t)(end_ - p_);
         if (n <= room) {

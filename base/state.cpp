@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The run state and its reset.
+// The run state and its reset.  The initial values are the reset's: a
+// process starts with them, and main makes no call of resetbase.
 #include "base/state.h"
 
 #include "base/errline.h"

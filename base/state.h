@@ -42,8 +42,10 @@ enum { MURV_DIFFERS = 200 };
 
 // Puts everything of the bottom floor back as a process starts: the run
 // state above, the report (standard output, empty, no failed write) and
-// the hints (none waiting).  main calls it first; a test fixture calls it before each
-// test, so that no test sees what another left behind.
+// the hints (none waiting).  The static initial values of all of it are
+// this reset, so a process starts reset without a call; a test fixture
+// calls it before each test, so that no test sees what another left
+// behind.
 void resetbase(void);
 
 #endif

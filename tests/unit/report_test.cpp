@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,19 +179,26 @@ TEST(Report, TextsLongerThanTheBuffer)
 TEST(Report, PiecesOfEveryLength)
 {
     // Each length a piece can have, short and past the buffer, after a
-    // prefix so that the pieces also end at every offset of the buffer.
+    // prefix so that the pieces also end at every offset of the buffer
+    // (and begin at each of the four places of a word).  The short ones
+    // also from each place of a word, in a block that ends where the piece
+    // ends, so that a copy by words that read past the text's end would
+    // fail under AddressSanitizer.
     std::string src(700, ' ');
     for (size_t i = 0; i < src.size(); i++)
         src[i] = (char)('A' + i % 23);
     for (way w : ways)
-        for (size_t pre : {0u, 1u, 3u, 250u, 4000u}) {
-            for (size_t n = 0; n <= src.size(); n++) {
-                Sink s(w);
-                std::string head(pre, '#');
-                s.line().text(head.c_str()).bytes(src.data(), n).text("|").put();
-                ASSERT_EQ(s.text(), head + src.substr(0, n) + "|") << pre << " + " << n << " way " << w;
-            }
-        }
+        for (size_t pre : {0u, 1u, 3u, 250u, 4000u})
+            for (size_t off = 0; off < 4; off++)
+                for (size_t n = 0; n <= (off == 0 ? src.size() : 100u); n++) {
+                    std::vector<char> block(off + n);
+                    std::copy(src.begin(), src.begin() + (long)n, block.begin() + (long)off);
+                    Sink s(w);
+                    std::string head(pre, '#');
+                    s.line().text(head.c_str()).bytes(block.data() + off, n).text("|").put();
+                    ASSERT_EQ(s.text(), head + src.substr(0, n) + "|")
+                        << pre << " + " << n << " from " << off << " way " << w;
+                }
 }
 
 TEST(Report, TableTexts)
