@@ -117,6 +117,7 @@ public:
     rline &tag(void);
     rline &bytes(const char *s, size_t n);   // n characters of s
     rline &dec(int v);                       // %d
+    rline &decnl(int v);                     // %d and a newline
     rline &hex8(uint32_t v);                 // %08x
     rline &hexup(uint32_t v);                // %X
     // The report: keeps what was appended (a terminal gets it at once).  A

@@ -444,15 +444,17 @@ void printfield(rline &out, const clkfield &f, int v)
                 : f.arg == POW2 || f.arg == POW2RSV ? 1 << v
                 : f.arg == HDIV                     ? hdiv[v]
                                                     : v + 1;
-        out.text(f.note).dec(d);
+        out.text(f.note);
         if (v > f.max)
             // The value stays in the listing, but as a comment: a replay
             // could not set it.
-            out.text(" (").text(f.name).text("=").dec(v).text(f.over);
+            out.dec(d).text(" (").text(f.name).text("=").dec(v).text(f.over);
+        else if (f.tail.n == 1)
+            out.decnl(d);   // the tail is the newline
         else
-            out.text(f.tail);
+            out.dec(d).text(f.tail);
     }
-    out.text(f.item).dec(v).text("\n");
+    out.text(f.item).decnl(v);
 }
 
 // The item register=value: the working value, assigned whole.  It needs
