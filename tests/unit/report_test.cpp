@@ -70,22 +70,29 @@ std::string printed(const char *fmt, uint32_t v)
 }
 
 const uint32_t values[] = {
-    0,          1,          9,          10,         15,         16,         99,
-    100,        255,        256,        4095,       59905,      239622,     0x9213,
-    0xffff,     999999999,  1000000000, 0x7ffffffe, 0x7fffffff, 0x80000000, 0x80000001,
-    0xf00c6273, 0xfffffff6, 0xfffffffe, 0xffffffff,
+    0,          1,          9,          10,         15,         16,      99,       100,
+    255,        256,        4095,       59905,      239622,     0x9213,  0xffff,   999999999,
+    1000000000, 0x7ffffffe, 0x7fffffff, 0x80000000, 0x80000001, 999,     1000,     9999,
+    10000,      99999,      100000,     999999,     1000000,    9999999, 10000000, 99999999,
+    100000000,  0xf00c6273, 0xfffffff6, 0xfffffffe, 0xffffffff,
 };
 
 TEST(Report, DecimalLikePrintf)
 {
-    for (uint32_t u : values) {
-        int v = (int)u;
-        Sink s;
-        s.line().dec(v).put();
-        char want[32];
-        snprintf(want, sizeof want, "%d", v);
-        EXPECT_EQ(s.text(), want) << v;
-    }
+    // Each value and its negative, with and without the newline, also
+    // after a prefix that leaves less room in the buffer than the digits
+    // take.
+    for (way w : ways)
+        for (size_t pre : {0u, 4090u})
+            for (uint32_t u : values)
+                for (int v : {(int)u, (int)(0u - u)}) {
+                    Sink s(w);
+                    std::string head(pre, '#');
+                    s.line().text(head.c_str()).dec(v).text("|").decnl(v).put();
+                    char want[32];
+                    snprintf(want, sizeof want, "%d|%d\n", v, v);
+                    EXPECT_EQ(s.text(), head + want) << v << " after " << pre << " way " << w;
+                }
 }
 
 TEST(Report, DecimalEdges)
