@@ -59,6 +59,18 @@ const DocmdCase docmd_cases[] = {
     {"chipid=1", 5, "cmd:chipid  n=6  p=chipid  p2=  s=1\n", "chipid=1"},
     {"clkset", 38, "cmd:clkset  n=6  p=clkset  p2=  s=\n", "clkset", WORDS},
     {"clkset12", 38, "cmd:clkset12  n=8  p=clkset12  p2=  s=\n", "clkset12", WORDS},
+    // Each word is looked for among those of its length and letters only.
+    {"clkset3", 38, "cmd:clkset3  n=7  p=clkset3  p2=  s=\n", "clkset3", WORDS},
+    {"clksex1", 38, "cmd:clksex1  n=7  p=clksex1  p2=  s=\n", "clksex1", WORDS},
+    {"dmb", 38, "cmd:dmb  n=3  p=dmb  p2=  s=\n", "dmb", WORDS},
+    {"udb", 38, "cmd:udb  n=3  p=udb  p2=  s=\n", "udb", WORDS},
+    {"writ", 38, "cmd:writ  n=4  p=writ  p2=  s=\n", "writ", WORDS},
+    {"chipie", 38, "cmd:chipie  n=6  p=chipie  p2=  s=\n", "chipie", WORDS},
+    {"whipid", 38, "cmd:whipid  n=6  p=whipid  p2=  s=\n", "whipid", WORDS},
+    {"IrDa", 0, "cmd:IrDa  n=4  p=IrDa  p2=  s=\n", "IrDa"},
+    {"UART", 0, "cmd:UART  n=4  p=UART  p2=  s=\n", "UART"},
+    {"Dma", 0, "cmd:Dma  n=3  p=Dma  p2=  s=\n", "Dma"},
+    {"ETHERNET", 0, "cmd:ETHERNET  n=8  p=ETHERNET  p2=  s=\n", "ETHERNET"},
     // A word that begins with "#" or with a UTF-8 byte-order mark.
     {"#", 38, "cmd:#  n=1  p=#  p2=  s=\n", "#",
      "[murv] a comment starts a line: a # after an item is read as an item\n"},
