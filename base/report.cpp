@@ -314,8 +314,8 @@ inline void copyhalves(char *e, const char *t, size_t n)
 // instructions of status-all less again.  The texts are literals, which
 // the compiler places on word boundaries in ARM code: where the report's
 // place is one too (or a halfword boundary), they go by words or
-// halfwords (measured, 428 instructions of status-all and 9 a script item
-// less on the board's core, for 830 B more of the board binary).
+// halfwords (measured, 396 instructions of status-all and 9 a script item
+// less on the board's core, for 370 B more of the board binary).
 rline &rline::bytes(const char *s, size_t n)
 {
     char *p = p_;
@@ -367,16 +367,6 @@ rline &rline::bytes(const char *s, size_t n)
 // A long piece, or one that does not fit in the rest of the buffer.
 __attribute__((noinline)) rline &rline::longbytes(const char *s, size_t n)
 {
-    // Word-aligned texts that fit go by words, 24 characters a step, as
-    // the short ones do: musl's memcpy costs more for these lengths.
-    if ((((uintptr_t)s | (uintptr_t)p_) & 3u) == 0 && n <= (size_t)(end_ - p_)) {
-        char *p = p_;
-        p_ = p + n;
-        for (; n > 24; n -= 24, p += 24, s += 24)
-            copywords(p + 24, s + 24, 24);
-        copywords(p + n, s + n, n);
-        return *this;
-    }
     for (;;) {
         size_t room = (size_t)(end_ - p_);
         if (n <= room) {
