@@ -509,7 +509,9 @@ __attribute__((noinline)) rline &rline::spilthex8(uint32_t v)
     return hex8(v);
 }
 
-rline &rline::hexup(uint32_t v)
+// Only the chip id's line has one, once a run: Thumb code (measured, 152 B
+// less of the board binary for 13 instructions of status-all more).
+MURV_COLD rline &rline::hexup(uint32_t v)
 {
     size_t n = 1;
     while (n < 8 && (v >> (4 * n)) != 0)
