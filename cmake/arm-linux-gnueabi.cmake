@@ -14,13 +14,11 @@ set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
 
-# Every function and object in a section of its own, and the link drops
-# what nothing calls, as in the board's build (armv4t-musl.cmake).
-set(CMAKE_C_FLAGS_INIT "-march=armv4t -marm -ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_INIT "-march=armv4t -marm -ffunction-sections -fdata-sections")
+set(CMAKE_C_FLAGS_INIT "-march=armv4t -marm")
+set(CMAKE_CXX_FLAGS_INIT "-march=armv4t -marm")
 # The division helpers (__aeabi_idiv and friends) come from libgcc.a rather
 # than libgcc_s.so, so the program needs libc.so.6 alone.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -Wl,--gc-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc")
 
 # Added to the user's own roots (a staging tree of theirs), not put in their
 # place; once, though CMake reads this file again for every test compile.
