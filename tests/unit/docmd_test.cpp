@@ -59,7 +59,7 @@ const DocmdCase docmd_cases[] = {
     {"chipid=1", 5, "cmd:chipid  n=6  p=chipid  p2=  s=1\n", "chipid=1"},
     {"clkset", 38, "cmd:clkset  n=6  p=clkset  p2=  s=\n", "clkset", WORDS},
     {"clkset12", 38, "cmd:clkset12  n=8  p=clkset12  p2=  s=\n", "clkset12", WORDS},
-    // Each word is looked for among those of its length and letters only.
+    // Names one letter away from a word, or of its length only, match none.
     {"clkset3", 38, "cmd:clkset3  n=7  p=clkset3  p2=  s=\n", "clkset3", WORDS},
     {"clksex1", 38, "cmd:clksex1  n=7  p=clksex1  p2=  s=\n", "clksex1", WORDS},
     {"dmb", 38, "cmd:dmb  n=3  p=dmb  p2=  s=\n", "dmb", WORDS},
