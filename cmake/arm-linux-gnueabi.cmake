@@ -30,5 +30,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Runs the unit tests and the end-to-end tests on the build machine.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-cpu;arm926;-L;/usr/arm-linux-gnueabi)
+# Runs the unit tests and the end-to-end tests on the build machine, with
+# the plugin that fails an unaligned access (qemu-align.cmake).
+set(_murv_qemu qemu-arm;-cpu;arm926;-L;/usr/arm-linux-gnueabi)
+include("${CMAKE_CURRENT_LIST_DIR}/qemu-align.cmake")

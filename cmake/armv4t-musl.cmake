@@ -102,7 +102,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-cpu;ti925t)
+# The tests run on an ARMv4T core model, with the plugin that fails an
+# unaligned access (qemu-align.cmake).
+set(_murv_qemu qemu-arm;-cpu;ti925t)
+include("${CMAKE_CURRENT_LIST_DIR}/qemu-align.cmake")
 
 # GoogleTest needs libstdc++, which this build does not link: only the
 # end-to-end and shell tests run here.

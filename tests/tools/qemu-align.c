@@ -11,7 +11,8 @@
 // prints garbage on the board.
 //
 // Every 2-, 4- and 8-byte access is checked (LDM and STM are word accesses
-// to QEMU).  The first one whose address is not a multiple of its size is
+// to QEMU, LDRD and STRD two word accesses that must together be 8-byte
+// aligned, as ARMv5TE asks).  The first one whose address is not a multiple of its size is
 // reported on standard error and the run ends with status 87 at once:
 //
 //   qemu-align: unaligned 4-byte load at 0x0002a0d3 by the instruction at 0x00010548: ...
@@ -29,6 +30,7 @@
 
 #include <fcntl.h>
 #include <inttypes.h>
+#include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -58,22 +60,60 @@ static void write_total(void)
     close(fd);
 }
 
+static void stop(unsigned size, bool store, uint64_t vaddr, uint64_t pc)
+{
+    fprintf(stderr,
+            "qemu-align: unaligned %u-byte %s at 0x%08" PRIx64 " by the instruction at 0x%08" PRIx64
+            ": the board's ARM920T (and an ARM926) rotates or drops the low address bits of such an "
+            "access; align it or copy "
+            "bytewise (addr2line -e PROGRAM 0x%" PRIx64 " names the line)\n",
+            size, store ? "store" : "load", vaddr, pc, pc);
+    fflush(stderr);
+    write_total();
+    _exit(ALIGN_STOP_STATUS);
+}
+
+// An instruction's address is even (ARM and Thumb alike): bit 0 of the
+// callback's datum marks an LDRD or STRD.
+#define DOUBLEWORD 1u
+
+// QEMU does an LDRD or STRD as two word accesses, the lower word first.
+// ARMv5TE asks the pair to be doubleword aligned, so the first word must lie
+// on a multiple of 8; the second, 4 above it, is the one expected here.
+static _Thread_local uint64_t pair_second = 1;
+
 static void on_access(unsigned int vcpu, qemu_plugin_meminfo_t info, uint64_t vaddr, void *udata)
 {
     (void)vcpu;
     unsigned size = 1u << qemu_plugin_mem_size_shift(info);
+    uintptr_t datum = (uintptr_t)udata;
     __atomic_fetch_add(&checked, 1, __ATOMIC_RELAXED);
+    if ((datum & DOUBLEWORD) && size == 4) {
+        if (vaddr == pair_second) {
+            pair_second = 1;
+            return;
+        }
+        if ((vaddr & 7) != 0)
+            stop(8, qemu_plugin_mem_is_store(info), vaddr, datum & ~(uintptr_t)DOUBLEWORD);
+        pair_second = vaddr + 4;
+        return;
+    }
     if (size == 1 || (vaddr & (size - 1)) == 0)
         return;
-    uint64_t pc = (uint64_t)(uintptr_t)udata;
-    fprintf(stderr,
-            "qemu-align: unaligned %u-byte %s at 0x%08" PRIx64 " by the instruction at 0x%08" PRIx64
-            ": the ARM920T rotates or drops the low address bits of such an access; align it or copy "
-            "bytewise (addr2line -e PROGRAM 0x%" PRIx64 " names the line)\n",
-            size, qemu_plugin_mem_is_store(info) ? "store" : "load", vaddr, pc, pc);
-    fflush(stderr);
-    write_total();
-    _exit(ALIGN_STOP_STATUS);
+    stop(size, qemu_plugin_mem_is_store(info), vaddr, datum & ~(uintptr_t)DOUBLEWORD);
+}
+
+// LDRD and STRD in ARM state: cond 000P UIW0 Rn Rt xxxx 11S1 xxxx (the
+// halfword and signed transfers have bits 6:5 = 01 with bit 20 clear, the
+// multiplies and swaps 00).  Thumb-1 has none; a Thumb BL pair that looks
+// like one does no data access.
+static bool is_doubleword(const struct qemu_plugin_insn *insn)
+{
+    if (qemu_plugin_insn_size(insn) != 4)
+        return false;
+    const unsigned char *b = qemu_plugin_insn_data(insn);
+    uint32_t w = (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+    return (w >> 28) != 0xf && (w & 0x0e1000d0u) == 0x000000d0u;
 }
 
 static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb *tb)
@@ -82,9 +122,11 @@ static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb *tb)
     size_t n = qemu_plugin_tb_n_insns(tb);
     for (size_t i = 0; i < n; i++) {
         struct qemu_plugin_insn *insn = qemu_plugin_tb_get_insn(tb, i);
-        uintptr_t pc = (uintptr_t)qemu_plugin_insn_vaddr(insn);
+        uintptr_t datum = (uintptr_t)qemu_plugin_insn_vaddr(insn);
+        if (is_doubleword(insn))
+            datum |= DOUBLEWORD;
         qemu_plugin_register_vcpu_mem_cb(insn, on_access, QEMU_PLUGIN_CB_NO_REGS, QEMU_PLUGIN_MEM_RW,
-                                         (void *)pc);
+                                         (void *)datum);
     }
 }
 
