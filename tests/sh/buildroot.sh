@@ -12,7 +12,7 @@
 #                           (as a custom external toolchain), and the target's
 #                           usr/sbin/murv answers --version under
 #                           qemu-arm -cpu arm926 (Debian's armel C library is
-#                           built for ARMv5TE);
+#                           built for ARMv5TE), with the alignment plugin;
 #   the boot script         with BusyBox init, make murv installs
 #                           etc/init.d/S40murv (the package's init script)
 #                           and no unit; with systemd, the unit murv.service
@@ -83,6 +83,10 @@ fi
 # The user's tree: a copy of the pristine one, the package put in by hand.
 work=$cache/work
 out=$work/output
+# The target's murv runs under the alignment plugin, as the ARM tests do.
+# shellcheck source=tests/tools/qemu-align.sh
+. "$top/tests/tools/qemu-align.sh"
+align_qemu arm926 -L "$out/target" || exit 1
 rsync -a --delete --exclude=/package/murv --exclude=/output --exclude=/local.mk --exclude="/.config*" --exclude=/..config.tmp "$tree/" "$work/" || die "cannot copy $tree"
 rm -rf "$work/package/murv"
 sed -i '/^menu "Hardware handling"/a\	source "package/murv/Config.in"' "$work/package/Config.in"
@@ -254,7 +258,7 @@ else
   # murv's own code for the ARM920T (the C library's start files are ARMv5TE).
   o=$out/build/murv-$version/buildroot-build/CMakeFiles/murv.dir/murv/main.cpp.o
   readelf -A "$o" 2>&1 | grep -q '^ *Tag_CPU_arch: *v4T$' || bad "murv/main.cpp was not compiled for ARMv4T"
-  got=$(qemu-arm -cpu arm926 -L "$out/target" "$bin" --version 2>&1)
+  got=$("${qemu[@]}" "$bin" --version 2>&1)
   [ "$got" = "murv $version" ] || bad "target's murv --version under qemu-arm -cpu arm926: [$got]"
   # Still there: target-finalize, which would remove both, has not run.
   for f in usr/share/man/man8/murv.8 usr/share/bash-completion/completions/murv; do
@@ -328,7 +332,7 @@ else
       bad "BR2_EXTERNAL: make murv did not check the hash of $name.tar.gz"
     grep -q "^export BR2_EXTERNAL_MURV_PATH = $ext\$" "$out/.br2-external.mk" ||
       bad "BR2_EXTERNAL: the tree is not the external MURV: $(cat "$out/.br2-external.mk")"
-    got=$(qemu-arm -cpu arm926 -L "$out/target" "$out/target/usr/sbin/murv" --version 2>&1)
+    got=$("${qemu[@]}" "$out/target/usr/sbin/murv" --version 2>&1)
     [ "$got" = "murv $version" ] || bad "BR2_EXTERNAL: target's murv --version under qemu-arm -cpu arm926: [$got]"
   fi
 fi

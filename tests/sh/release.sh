@@ -32,6 +32,10 @@ if ! git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
   exit 77
 fi
 musl=$(sed -n 's/^MURV_MUSL_V4T_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+# The runs on the core model load the alignment plugin, as the ARM tests do.
+# shellcheck source=tests/tools/qemu-align.sh
+. "$top/tests/tools/qemu-align.sh"
+align_qemu ti925t || exit 1
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -99,10 +103,10 @@ size=$(stat -c %s "$bin")
 [ "$size" -le 65536 ] || bad "$name-armv4t is $size bytes, more than 65536"
 # Copied to the board as murv, it is murv.
 ln -s "$bin" "$tmp/murv"
-out=$(qemu-arm -cpu ti925t "$tmp/murv" --version 2>&1)
+out=$("${qemu[@]}" "$tmp/murv" --version 2>&1)
 rc=$?
 [ $rc = 0 ] && [ "$out" = "murv $version" ] || bad "murv --version on ti925t: exit $rc, [$out]"
-out=$("$top/tools/simboard" --image "$tmp/board.img" --murv "$bin" --emulator "qemu-arm -cpu ti925t" usb irda 2>&1)
+out=$("$top/tools/simboard" --image "$tmp/board.img" --murv "$bin" --emulator "${qemu[*]}" usb irda 2>&1)
 rc=$?
 [ $rc = 0 ] && [ "$out" = $'USB=on\nIRDA=off' ] || bad "the release binary on the simulated board: exit $rc, [$out]"
 
@@ -139,7 +143,7 @@ owners=$(dpkg-deb -c "$d" | awk '{ print $2 }' | sort -u)
 x=$tmp/deb
 dpkg-deb -x "$d" "$x"
 cmp -s "$x/usr/sbin/murv" "$bin" || bad "$deb: usr/sbin/murv is not $name-armv4t"
-out=$(qemu-arm -cpu ti925t "$x/usr/sbin/murv" --version 2>&1)
+out=$("${qemu[@]}" "$x/usr/sbin/murv" --version 2>&1)
 [ "$out" = "murv $version" ] || bad "$deb: usr/sbin/murv --version on ti925t: [$out]"
 th=$(gzip -dc "$x/usr/share/man/man8/murv.8.gz" | grep '^\.TH ')
 [[ $th == ".TH MURV 8 "*" \"murv $version\" "* ]] || bad "$deb: the manual page's title line is [$th]"

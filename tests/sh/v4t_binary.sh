@@ -8,7 +8,7 @@
 #
 # Applies only to a build configured with that toolchain file; exits 77 for
 # any other.  Needs binutils (readelf, nm), binutils-arm-linux-gnueabi (strip)
-# and qemu-user (qemu-arm).
+# and qemu-user (qemu-arm), and the alignment plugin (tests/tools/qemu-align.sh).
 # shellcheck shell=bash
 set -u
 
@@ -48,8 +48,13 @@ linked=$(nm "$murv" | awk '$2 ~ /^[TtWw]$/ { print $3 }' |
   grep -xE 'malloc|calloc|realloc|free|fopen|fdopen|fclose|fgets|getc|fputs|fwrite|fflush|setvbuf|printf|fprintf|vfprintf|__stdio_write|__stdio_read|__fwritex')
 [ -z "$linked" ] || bad "the board binary links an allocator or stdio: ${linked//$'\n'/ }"
 
-# -h prints the usage and ends with -1 before any register is touched.
-qemu-arm -cpu ti925t "$murv" -h >"$tmp/out" 2>"$tmp/err"
+# -h prints the usage and ends with -1 before any register is touched; the
+# alignment plugin watches the run, as it does every ARM test's.
+top=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=tests/tools/qemu-align.sh
+. "$top/tests/tools/qemu-align.sh"
+align_qemu ti925t || exit 1
+"${qemu[@]}" "$murv" -h >"$tmp/out" 2>"$tmp/err"
 rc=$?
 [ $rc = 255 ] || bad "murv -h under qemu-arm -cpu ti925t exited $rc, not 255: $(head -c 300 "$tmp/err")"
 grep -q '^Usage: ' "$tmp/out" || bad "murv -h printed no usage line"
@@ -59,7 +64,6 @@ mkdir -p "$tmp/roots"
 printf '%s\n' '# SPDX-License-Identifier: MIT' 'cmake_minimum_required(VERSION 3.16)' 'project(roots C)' \
   'message(STATUS "roots=[${CMAKE_FIND_ROOT_PATH}]")' >"$tmp/roots/CMakeLists.txt"
 musl=$(sed -n 's/^MURV_MUSL_V4T_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
-top=$(cd "$(dirname "$0")/../.." && pwd)
 roots=$(cmake -S "$tmp/roots" -B "$tmp/roots/b" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/armv4t-musl.cmake" \
   -DMURV_MUSL_V4T_DIR="$musl" -DCMAKE_FIND_ROOT_PATH=/opt/staging 2>&1 | sed -n 's/^-- roots=//p')
 [ "$roots" = "[/opt/staging;$musl]" ] || bad "armv4t-musl.cmake: CMAKE_FIND_ROOT_PATH is $roots, not [/opt/staging;$musl]"

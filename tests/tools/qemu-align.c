@@ -65,8 +65,8 @@ static void stop(unsigned size, bool store, uint64_t vaddr, uint64_t pc)
     fprintf(stderr,
             "qemu-align: unaligned %u-byte %s at 0x%08" PRIx64 " by the instruction at 0x%08" PRIx64
             ": the board's ARM920T (and an ARM926) rotates or drops the low address bits of such an "
-            "access; align it or copy "
-            "bytewise (addr2line -e PROGRAM 0x%" PRIx64 " names the line)\n",
+            "access; align it or copy bytewise (addr2line -e PROGRAM 0x%" PRIx64 " names the line, "
+            "less the load address for a position-independent PROGRAM)\n",
             size, store ? "store" : "load", vaddr, pc, pc);
     fflush(stderr);
     write_total();
