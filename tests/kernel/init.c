@@ -12,11 +12,14 @@
  * too, no supplementary groups).  COMMAND "murv" runs /murv with the
  * arguments; "map ADDRESS" maps the page at the physical ADDRESS through the
  * board I/O layer's qv_mappage and prints its result and whether the device
- * had been opened (iofd).  Output, per case:
+ * had been opened (iofd); any other COMMAND runs /COMMAND.  A command may
+ * write the file /tmp/report (murv -o /tmp/report): it is shown after the
+ * streams, and removed before each case.  Output, per case:
  *
  *   == NAME
  *   1| a line of standard output
  *   2| a line of standard error
+ *   r| a line of /tmp/report
  *   = exit STATUS          (or "= signal N", or "= killed after 8 s")
  *
  * A command that has not ended 8 s after it started is killed, so a hang
@@ -74,7 +77,7 @@ static void saynum(const char *before, long n, const char *after)
 /* Prints a captured stream, each line with its prefix. */
 static void showfile(const char *path, const char *prefix)
 {
-    static char buf[16384];
+    static char buf[32768];
     int fd = open(path, O_RDONLY);
     if (fd == -1)
         return;
@@ -204,6 +207,7 @@ static void runcase(char *line)
     if (chmod("/dev/mem", mode) == -1)
         sayf("chmod /dev/mem: ", strerror(errno), "\n");
     pid_t holder = lock ? holdlock() : 0;
+    unlink("/tmp/report");
 
     pid_t pid = fork();
     if (pid == 0)
@@ -216,6 +220,7 @@ static void runcase(char *line)
     }
     showfile("/tmp/out", "1| ");
     showfile("/tmp/err", "2| ");
+    showfile("/tmp/report", "r| ");
     if (pid == -1)
         say("= fork failed\n");
     else if (!ended)
