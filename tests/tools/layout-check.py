@@ -36,6 +36,7 @@ import sys
 import tempfile
 
 OUTPUTS = (".text.cold", ".text.hot")
+WRAPPER = r"\b(?:KEEP|SORT_NONE|SORT_BY_NAME|SORT_BY_ALIGNMENT|SORT)"
 
 
 def fail(msg):
@@ -72,8 +73,8 @@ def fragment_rules(path):
             # nor where it goes.
             flat = line
             while True:
-                new = re.sub(r"\b(?:KEEP|SORT_NONE|SORT_BY_NAME|SORT_BY_ALIGNMENT|SORT)\s*\(([^()]*)\)", r"\1", flat)
-                new = re.sub(r"\b(?:KEEP|SORT_NONE|SORT_BY_NAME|SORT_BY_ALIGNMENT|SORT)\s*\((.*)\)$", r"\1", new)
+                new = re.sub(WRAPPER + r"\s*\(([^()]*)\)", r"\1", flat)
+                new = re.sub(WRAPPER + r"\s*\((.*)\)$", r"\1", new)
                 if new == flat:
                     break
                 flat = new
@@ -142,7 +143,8 @@ def file_matches(pattern, f):
         apat, mpat = pattern.split(":", 1)
         if not archive:
             return False
-        return (not apat or fnmatch.fnmatchcase(archive, apat)) and (not mpat or fnmatch.fnmatchcase(member, mpat))
+        return ((not apat or fnmatch.fnmatchcase(archive, apat))
+                and (not mpat or fnmatch.fnmatchcase(member, mpat)))
     return fnmatch.fnmatchcase(member, pattern)
 
 
@@ -164,7 +166,8 @@ def check_rules(rules, inputs):
                 # rightly, its code dropped.
                 gone = [i for i in inputs[DROPPED] if file_matches(filepat, i[3])]
                 if any(any(fnmatch.fnmatchcase(i[0], s) for s in secpats) for i in gone):
-                    print("note: %s: the rule '%s': its code is all dropped as unused (--gc-sections)" % (out, text))
+                    print("note: %s: the rule '%s': its code is all dropped as unused (--gc-sections)"
+                          % (out, text))
                 else:
                     fail("%s: the rule '%s' names no file of the link with code there" % (out, text))
                     continue
@@ -240,7 +243,9 @@ def check_cold(build, rules, inputs, murv):
             if archive:
                 path = os.path.join(tmp, "%d.o" % n)
                 with open(path, "wb") as o:
-                    o.write(subprocess.run(["ar", "p", os.path.join(build, archive), member], check=True, capture_output=True).stdout)
+                    got = subprocess.run(["ar", "p", os.path.join(build, archive), member],
+                                         check=True, capture_output=True)
+                    o.write(got.stdout)
             else:
                 path = os.path.join(build, f)
             secs = section_names(path)
@@ -271,7 +276,8 @@ def check_cold(build, rules, inputs, murv):
                 continue
             checked += 1
             if not want[0] <= addr < want[1]:
-                fail("%s (%s of %s) lies at 0x%x, outside %s (0x%x-0x%x)" % (name, sec, f, addr, where, want[0], want[1]))
+                fail("%s (%s of %s) lies at 0x%x, outside %s (0x%x-0x%x)"
+                     % (name, sec, f, addr, where, want[0], want[1]))
     if checked == 0:
         fail("no function of murv's own objects was found to check")
     return checked
@@ -295,7 +301,8 @@ def main():
     if fail.count:
         print("%d faults: the layout (cmake/layout.ld.in) no longer matches the link" % fail.count)
         return 1
-    print("PASS: %d rules, %d section names matched; %d functions where the layout puts them" % (nrules, names, checked))
+    print("PASS: %d rules, %d section names matched; %d functions where the layout puts them"
+          % (nrules, names, checked))
     return 0
 
 
