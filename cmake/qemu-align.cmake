@@ -11,9 +11,10 @@
 #
 # sets CMAKE_CROSSCOMPILING_EMULATOR to those words, -plugin and the plugin
 # tools/build-qemu-plugin builds (MURV_QEMU_ALIGN_PLUGIN: its copy in the
-# build directory), once per configure.  A build without its tests (-DBUILD_TESTING=OFF: a release, a
-# distribution's package) needs no plugin and gets the bare emulator.  Where
-# the plugin cannot be built, the configure fails with what is missing.
+# build directory), once per configure.  A build without its tests
+# (-DBUILD_TESTING=OFF: a release, a distribution's package) needs no
+# plugin and gets the bare emulator.  Where the plugin cannot be built, the
+# configure fails with what is missing.
 
 # try_compile projects read the toolchain file again: they get the path, or
 # that no plugin is wanted.
