@@ -12,8 +12,9 @@
 //
 // Every 2-, 4- and 8-byte access is checked (LDM and STM are word accesses
 // to QEMU, LDRD and STRD two word accesses that must together be 8-byte
-// aligned, as ARMv5TE asks).  The first one whose address is not a multiple of its size is
-// reported on standard error and the run ends with status 87 at once:
+// aligned, as ARMv5TE asks).  The first one whose address is not a
+// multiple of its size is reported on standard error and the run ends with
+// status 87 at once:
 //
 //   qemu-align: unaligned 4-byte load at 0x0002a0d3 by the instruction at 0x00010548: ...
 //
