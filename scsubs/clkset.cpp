@@ -376,8 +376,16 @@ stored storeclk(const clkreg &r, uint32_t *now)
 {
     clkstate &st = *r.st;
     int got = st.known ? r.cmpput(st.readback, st.work, now) : r.put(st.work, now);
-    if (got != 0)
-        return qv_lockerr == EAGAIN ? REFUSED : MOVED;
+    if (got != 0 && qv_lockerr == EAGAIN)
+        return REFUSED;
+    if (got != 0) {
+        // Another writer changed it: the run now knows it by what that
+        // writer left (what a note of unwritten edits says it holds), and
+        // a later commit still expects the value read, so that no store of
+        // this run undoes the other writer's change.
+        st.baseline = *now;
+        return MOVED;
+    }
     // The next compare-and-store expects what the register now holds,
     // undecoded bits the chip keeps included.
     st.known = true;

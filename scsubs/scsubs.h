@@ -51,7 +51,8 @@ clk2freqs clkset2freqs(uint32_t value);
 
 // 1 when the run edited clkset2 and left the edits unwritten (only
 // clkset2.write writes it): what the register holds (as last read or
-// stored) in *holds, the working value in *edits; else 0.
+// stored, or as another writer left it when a store found it changed) in
+// *holds, the working value in *edits; else 0.
 int clkset2unwritten(uint32_t *holds, uint32_t *edits);
 
 // Check mode: each of these adds the settings the items asked of its

@@ -114,9 +114,9 @@ race() {
     check "$1" "$6" $rc "$7" "$8" "$9" "${10}"
 }
 CHANGED1='[murv] Resource temporarily unavailable : clkset1 changed since it was read (0x03959cd7, now 0x03969cd7): not written'
-# The end-of-run note of a clkset2 edit left unwritten (the value the run
-# last knew, and its edit).
-C2NOTE7='# clkset2 not written: it holds 0x300c6273, the edits make 0x700c6273; clkset2.write writes it'
+# The end-of-run note of a clkset2 edit left unwritten: what the register
+# holds now, as the other writer left it, and the edit.
+C2NOTE7='# clkset2 not written: it holds 0x300d6273, the edits make 0x700c6273; clkset2.write writes it'
 CHANGED2='[murv] Resource temporarily unavailable : clkset2 changed since it was read (0x300c6273, now 0x300d6273): not written'
 race "race: end-of-run commit of clkset1" $'clkset1.fclkdiv=2\n' clkset1.fclkdiv=2 clkset1.pll1_ps=2 \
     '' 11 "$CHANGED1$E" 0x1f0f0000 0x03969cd7 0x300c6273
