@@ -264,6 +264,11 @@ void list1(rline &out, uint32_t v)
         .text("KHz   Pclk=")
         .dec(c.pclk)
         .text("KHz\n");
+    // A comment, so that the report still replays (a replay with -w then
+    // fails at the store: see cannotrun).
+    if (c.hclk > c.fclk)
+        out.text("# Hclk above Fclk: the ARM920T cannot run it, and -w refuses to store it; lower "
+                 "fclkdiv or raise hclkdiv\n");
 }
 
 void list2(rline &out, uint32_t v)
@@ -367,8 +372,54 @@ MURV_COLD void readbackrpt(const clkreg &r, uint32_t now, uint32_t stored)
     err_rpt(EIO, context);
 }
 
-// What a store of the working value came to.
-enum stored { TAKEN, REFUSED, MOVED, NOTTAKEN };
+// What a store of the working value came to: made and taken; refused by
+// the lock; not made, the register changed since it was read; made and
+// not taken; not made, a value the core cannot run.
+enum stored { TAKEN, REFUSED, MOVED, NOTTAKEN, CANNOTRUN };
+
+// The hint of a clkset1 value the core cannot run, kept until the error
+// line it follows: the text with the value and both clocks in it lives
+// here, as a hint's texts are not copied.
+char runhint[80];
+
+char *putdec(char *p, int v)
+{
+    char d[10];
+    int n = 0;
+    unsigned m = (unsigned)v;
+    do
+        d[n++] = (char)('0' + m % 10u);
+    while ((m /= 10u) != 0);
+    while (n > 0)
+        *p++ = d[--n];
+    return p;
+}
+
+// The ARM920T's clocking modes ask that Fclk be an integer multiple of the
+// bus clock in synchronous mode and above it in asynchronous mode (the one
+// the EP930x boot loaders set); on the EP930x the bus clock is Hclk.  A
+// value that would run Hclk above Fclk hangs the core, and is never stored:
+// true for one, with its hint left.  Equal clocks run (the board's reset
+// value has them); the rest of the rule (a whole ratio in synchronous mode)
+// is the user's.  The clocks are those the listing shows, a bypassed PLL
+// and a reserved Fclk code included.
+MURV_COLD bool cannotrun(const clkreg &r, uint32_t v)
+{
+    if (r.st != &st1)
+        return false;
+    const clk1freqs c = clkset1freqs(v);
+    if (c.hclk <= c.fclk)
+        return false;
+    char *p = puttext(runhint, "clkset1=0x");
+    p = hex8at(p, v);
+    p = puttext(p, " would run Hclk ");
+    p = putdec(p, c.hclk);
+    p = puttext(p, "KHz above Fclk ");
+    p = putdec(p, c.fclk);
+    static const char why[] = "KHz: the ARM920T needs Fclk at least Hclk";
+    hint(runhint, (size_t)(p - runhint), why, sizeof why - 1);
+    return true;
+}
 
 // Stores the working value over what the run knows the register to hold,
 // and reads it back; *now is what the register holds afterwards.
@@ -400,11 +451,14 @@ stored storeclk(const clkreg &r, uint32_t *now)
     return TAKEN;
 }
 
-// The commit report, and with write the store.  Returns 0; EAGAIN when the
-// register was to be written and was not: its lock could not be had
-// (nothing reported here: the caller names the item and the lock), or it
-// changed since it was read (reported here); or EIO when the store was made
-// but its fields did not take (reported here).
+// The commit report, and with write the store.  Returns 0; EINVAL when the
+// register was to be written with a value the core cannot run (nothing
+// stored, no lock taken, the board not read: the hint is left for the
+// caller's error line); EAGAIN when the register was to be written and was
+// not: its lock could not be had (nothing reported here: the caller names
+// the item and the lock), or it changed since it was read (reported here);
+// or EIO when the store was made but its fields did not take (reported
+// here).
 int writeclk(const clkreg &r, int write)
 {
     clkstate &st = *r.st;
@@ -419,7 +473,7 @@ int writeclk(const clkreg &r, int write)
     } else {
         out.text(r.changed).hex8(st.work).text("\n");
         if (write)
-            how = storeclk(r, &now);
+            how = cannotrun(r, st.work) ? CANNOTRUN : storeclk(r, &now);
         bool actioned = write && how == TAKEN;
         out.text(actioned ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
     }
@@ -429,7 +483,7 @@ int writeclk(const clkreg &r, int write)
         changedrpt(r, st.readback, now);
     if (how == NOTTAKEN)
         readbackrpt(r, now, st.work);
-    return how == TAKEN ? 0 : how == NOTTAKEN ? EIO : EAGAIN;
+    return how == TAKEN ? 0 : how == NOTTAKEN ? EIO : how == CANNOTRUN ? EINVAL : EAGAIN;
 }
 
 // A field's lines: the divider it gives, as a comment, then the item.
@@ -618,18 +672,26 @@ MURV_COLD unsigned clkdiffs(const clkreg &r, uint32_t board, uint32_t *fix, bool
 // decodes stay as they are.  clkset2 is written only by its commit item.
 // Cold, as the check's other pieces are: the end of a check runs once, and
 // built for size they are 264 bytes less of the glibc ARM binary's text.
-MURV_COLD void checkclk(const clkreg &r, rline &out, int *asked, int *differ)
+MURV_COLD int checkclk(const clkreg &r, rline &out, int *asked, int *differ)
 {
     const clkstate &st = *r.st;
     if (!st.set || st.asked == 0)
-        return;
+        return 0;
     uint32_t board = r.get();
     uint32_t fix = board;
     bool whole = false;
     int n = 0;
     unsigned diffs = clkdiffs(r, board, &fix, &whole, asked, &n);
+    // A profile that asks for a value the core cannot run is an error, not
+    // a difference: its fix would be refused, and the boot restore is to
+    // write nothing of it.
+    if (cannotrun(r, fix)) {
+        err_rpt(EINVAL, r.name);
+        puthint();
+        return EINVAL;
+    }
     if (n == 0)
-        return;
+        return 0;
     *differ += n;
     for (unsigned i = 0; i < r.nfields; i++) {
         const clkfield &f = r.fields[i];
@@ -653,12 +715,13 @@ MURV_COLD void checkclk(const clkreg &r, rline &out, int *asked, int *differ)
     out.text(")\n");
     if (r.st == &st2)
         out.text("clkset2.write\n");
+    return 0;
 }
 
 }   // namespace
 
-void checkclkset1(rline &out, int *asked, int *differ) { checkclk(reg1, out, asked, differ); }
-void checkclkset2(rline &out, int *asked, int *differ) { checkclk(reg2, out, asked, differ); }
+int checkclkset1(rline &out, int *asked, int *differ) { return checkclk(reg1, out, asked, differ); }
+int checkclkset2(rline &out, int *asked, int *differ) { return checkclk(reg2, out, asked, differ); }
 
 int doclkset1(const char *field, const char *value) { return doclk(reg1, field, value); }
 int doclkset2(const char *field, const char *value) { return doclk(reg2, field, value); }
