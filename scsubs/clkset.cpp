@@ -66,6 +66,10 @@ int &c2set = st2.set;
 
 namespace {
 
+// What the core needs of its clocks (see cannotrun), said in the hint of
+// a value refused for it and in the comment after such a value's clocks.
+constexpr rtext corerule = ": the ARM920T needs Fclk at least Hclk";
+
 // Hclk divides by these, by the hclkdiv code.
 const int hdiv[8] = {1, 2, 4, 5, 6, 8, 16, 32};
 
@@ -264,11 +268,12 @@ void list1(rline &out, uint32_t v)
         .text("KHz   Pclk=")
         .dec(c.pclk)
         .text("KHz\n");
-    // A comment, so that the report still replays (a replay with -w then
-    // fails at the store: see cannotrun).
+    // After the clocks of a value that runs Hclk above Fclk: a comment, so
+    // that the report still replays (a replay with -w then fails at the
+    // store: see cannotrun).  In line: 16 B less of the board binary than
+    // out of it.
     if (c.hclk > c.fclk)
-        out.text("# Hclk above Fclk: the ARM920T cannot run it, and -w refuses to store it; lower "
-                 "fclkdiv or raise hclkdiv\n");
+        out.text("# Hclk above Fclk").text(corerule).text("; -w refuses to store it\n");
 }
 
 void list2(rline &out, uint32_t v)
@@ -382,16 +387,22 @@ enum stored { TAKEN, REFUSED, MOVED, NOTTAKEN, CANNOTRUN };
 // here, as a hint's texts are not copied.
 char runhint[80];
 
-char *putdec(char *p, int v)
+// A clock in kHz (below 2^27, so eight digits at most), by subtraction:
+// the core has no divide instruction, and a division here would link
+// libgcc's in for this one cold line.
+MURV_COLD char *putkhz(char *p, int v)
 {
-    char d[10];
-    int n = 0;
-    unsigned m = (unsigned)v;
-    do
-        d[n++] = (char)('0' + m % 10u);
-    while ((m /= 10u) != 0);
-    while (n > 0)
-        *p++ = d[--n];
+    static const uint32_t tens[8] = {10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
+    uint32_t m = (uint32_t)v;
+    unsigned i = 0;
+    while (i < 7 && m < tens[i])
+        i++;
+    for (; i < 8; i++) {
+        char d = '0';
+        while (m >= tens[i])
+            m -= tens[i], d++;
+        *p++ = d;
+    }
     return p;
 }
 
@@ -413,11 +424,11 @@ MURV_COLD bool cannotrun(const clkreg &r, uint32_t v)
     char *p = puttext(runhint, "clkset1=0x");
     p = hex8at(p, v);
     p = puttext(p, " would run Hclk ");
-    p = putdec(p, c.hclk);
+    p = putkhz(p, c.hclk);
     p = puttext(p, "KHz above Fclk ");
-    p = putdec(p, c.fclk);
-    static const char why[] = "KHz: the ARM920T needs Fclk at least Hclk";
-    hint(runhint, (size_t)(p - runhint), why, sizeof why - 1);
+    p = putkhz(p, c.fclk);
+    p = puttext(p, "KHz");
+    hint(runhint, (size_t)(p - runhint), corerule.s, corerule.n);
     return true;
 }
 

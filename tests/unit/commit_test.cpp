@@ -203,6 +203,13 @@ TEST(Commit, ClockTheCoreCannotRunIsNotStored)
          EINVAL,
          ABOVE("09849cd7", "479245", "29952"),
          0x03959CD7},
+        // The fastest PLL1 output, 8 digits with zeros among them.
+        {"whole value, fastest PLL1",
+         {"clkset1=0x0280ffe0", "clkset1.write"},
+         false,
+         EINVAL,
+         ABOVE("0280ffe0", "30199808", "15099904"),
+         0x03959CD7},
         {"whole value, end-of-run commit, PLL1 bypassed",
          {"clkset1=0xf3059cd7"},
          true,

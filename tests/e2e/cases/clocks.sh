@@ -28,7 +28,7 @@ DONE=$'#  ....has been actioned.\n'
 BYP1=$'# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n'
 # After the clocks of a value that would run Hclk above Fclk, which the
 # core cannot run and -w never stores.
-HABOVE=$'# Hclk above Fclk: the ARM920T cannot run it, and -w refuses to store it; lower fclkdiv or raise hclkdiv\n'
+HABOVE=$'# Hclk above Fclk: the ARM920T needs Fclk at least Hclk; -w refuses to store it\n'
 # The hint after the error line of such a store (VALUE HCLK FCLK).
 abovehint() { printf '[murv] clkset1=0x%s would run Hclk %sKHz above Fclk %sKHz: the ARM920T needs Fclk at least Hclk\n' "$@"; }
 EINVAL1() { printf '[murv] Invalid argument : %s\n' "$@"; }
