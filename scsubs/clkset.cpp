@@ -389,8 +389,12 @@ char runhint[80];
 
 // A clock in kHz (below 2^27, so eight digits at most), by subtraction:
 // the core has no divide instruction, and a division here would link
-// libgcc's in for this one cold line.
-MURV_COLD char *putkhz(char *p, int v)
+// libgcc's in for this one cold line.  Cold but ARM code, unlike the other
+// cold functions here: built as Thumb, it changed GCC 12's code for
+// doclk's field name loop (its loads lost their address write-back:
+// measured, 52 instructions more a clkset1.pll1_ps item on the board's
+// core), for 24 B less.
+__attribute__((cold, noinline)) char *putkhz(char *p, int v)
 {
     static const uint32_t tens[8] = {10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
     uint32_t m = (uint32_t)v;
