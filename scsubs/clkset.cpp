@@ -387,26 +387,24 @@ enum stored { TAKEN, REFUSED, MOVED, NOTTAKEN, CANNOTRUN };
 // here, as a hint's texts are not copied.
 char runhint[80];
 
-// A clock in kHz (below 2^27, so eight digits at most), by subtraction:
-// the core has no divide instruction, and a division here would link
-// libgcc's in for this one cold line.  Cold but ARM code, unlike the other
-// cold functions here: built as Thumb, it changed GCC 12's code for
-// doclk's field name loop (its loads lost their address write-back:
-// measured, 52 instructions more a clkset1.pll1_ps item on the board's
-// core), for 24 B less.
+// A clock in kHz, below 2^27 as divsmall needs (the core has no divide
+// instruction, and a division here would link libgcc's in for this one
+// cold line).  Cold but ARM code, unlike the other cold functions here:
+// built as Thumb, it changed GCC 12's code for doclk's field name loop (its
+// loads lost their address write-back: measured, 52 instructions more a
+// clkset1.pll1_ps item on the board's core).
 __attribute__((cold, noinline)) char *putkhz(char *p, int v)
 {
-    static const uint32_t tens[8] = {10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
+    char d[8];
+    int n = 0;
     uint32_t m = (uint32_t)v;
-    unsigned i = 0;
-    while (i < 7 && m < tens[i])
-        i++;
-    for (; i < 8; i++) {
-        char d = '0';
-        while (m >= tens[i])
-            m -= tens[i], d++;
-        *p++ = d;
-    }
+    do {
+        uint32_t q = divsmall(m, 10);
+        d[n++] = (char)('0' + (m - 10u * q));
+        m = q;
+    } while (m != 0);
+    while (n > 0)
+        *p++ = d[--n];
     return p;
 }
 
