@@ -489,7 +489,6 @@ __attribute__((noinline)) rline &rline::longdec(int v)
     return *this;
 }
 
-static const char lowerhex[] = "0123456789abcdef";
 static const char upperhex[] = "0123456789ABCDEF";
 
 // With room for all eight digits, hardly a register is saved and no stack
@@ -499,10 +498,7 @@ rline &rline::hex8(uint32_t v)
 {
     if (end_ - p_ < 8)
         return spilthex8(v);
-    char *p = p_ + 8;
-    p_ = p;
-    for (int i = 0; i < 8; i++, v >>= 4)
-        *--p = lowerhex[v & 15u];
+    p_ = hex8at(p_, v);
     return *this;
 }
 

@@ -75,6 +75,16 @@ struct rtext {
     size_t n;
 };
 
+// The eight lower-case hexadecimal digits of v at p, as %08x prints them
+// (no NUL): the end of what was written.  rline::hex8 puts them, and so
+// does whatever builds a text of its own.
+inline char *hex8at(char *p, uint32_t v)
+{
+    for (int i = 8; i-- > 0; v >>= 4)
+        p[i] = "0123456789abcdef"[v & 15u];
+    return p + 8;
+}
+
 // A report line (or a few) put together without a format string: texts,
 // decimal numbers and hexadecimal numbers, the bytes that printf gives for
 // %s, %d, %08x and %X.

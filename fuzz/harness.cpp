@@ -211,6 +211,24 @@ uint8_t allowedbits(bool syscon, size_t off, const split &s, int dummy0)
     }
 }
 
+// Whether the ARM920T can run a clkset1 value: Fclk at least Hclk, the
+// clocks from the register's fields as the EP930x manual gives them.  PLL1
+// multiplies the 14746 kHz oscillator by (x1fdb1 + 1) (x2fdb2 + 1) and
+// divides it by (x2ipd + 1) 2^ps, unless nbyp1 is clear (bypassed: the
+// oscillator itself); Fclk divides that by 2^fclkdiv (by 1 for the
+// reserved codes 5..7), Hclk by 1, 2, 4, 5, 6, 8, 16 or 32.
+bool model_corecanrun(uint32_t v)
+{
+    static const uint64_t hdivs[8] = {1, 2, 4, 5, 6, 8, 16, 32};
+    uint64_t fout = 14746;
+    if (v & (1u << 23))
+        fout = fout * ((v >> 11 & 31) + 1) * ((v >> 5 & 63) + 1) / (((v & 31) + 1) << (v >> 16 & 3));
+    unsigned fd = v >> 25 & 7;
+    uint64_t fclk = fout / (fd <= 4 ? UINT64_C(1) << fd : 1);
+    uint64_t hclk = fout / hdivs[v >> 20 & 7];
+    return hclk <= fclk;
+}
+
 void snapshot(std::vector<uint8_t> &to, const uint8_t *page) { to.assign(page, page + pagesz); }
 
 // Checks the pages against the last snapshot, allowing the bits that the
@@ -232,11 +250,13 @@ void checkpages(const char *what, const split *s, int dummy0)
                      pg ? "System Controller" : "GPIO", i, was[i], now[i], dummy0);
         }
     }
-    // A commit writes the working value, nothing else.
-    if (get32(sysc + kClkset1) != get32(snap_sysc.data() + kClkset1) &&
-        get32(sysc + kClkset1) != clkset1)
-        fail("%s: clkset1 written as 0x%08x, working value 0x%08x", what, get32(sysc + kClkset1),
-             clkset1);
+    // A commit writes the working value, nothing else, and never one the
+    // core cannot run.
+    uint32_t c1 = get32(sysc + kClkset1);
+    if (c1 != get32(snap_sysc.data() + kClkset1) && c1 != clkset1)
+        fail("%s: clkset1 written as 0x%08x, working value 0x%08x", what, c1, clkset1);
+    if (c1 != get32(snap_sysc.data() + kClkset1) && !model_corecanrun(c1))
+        fail("%s: clkset1 changed to 0x%08x, whose Hclk is above its Fclk", what, c1);
     if (get32(sysc + kClkset2) != get32(snap_sysc.data() + kClkset2) &&
         get32(sysc + kClkset2) != clkset2)
         fail("%s: clkset2 written as 0x%08x, working value 0x%08x", what, get32(sysc + kClkset2),

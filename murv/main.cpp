@@ -312,8 +312,12 @@ static int commitorcompare(int result)
     markreport();
     result = syscon_exit();
     // A changed register has had its error line; a held lock is named
-    // here, as for an item.
-    if (result != 0 && qv_lockerr == EAGAIN) {
+    // here, as for an item, and so is a value the core cannot run, with
+    // its hint.
+    if (result == EINVAL) {
+        err_rpt(result, "clkset1");
+        puthint();
+    } else if (result != 0 && qv_lockerr == EAGAIN) {
         err_rpt(result, "clkset1");
         lockhint();
     }

@@ -13,7 +13,9 @@ int docheck(void)
     int rc = checkswitches(out, &asked, &differ);
     if (rc != 0)
         return rc;
-    checkclkset1(out, &asked, &differ);
+    rc = checkclkset1(out, &asked, &differ);
+    if (rc != 0)
+        return rc;
     checkclkset2(out, &asked, &differ);
     if (differ == 0)
         out.text("# the board matches\n");

@@ -57,7 +57,8 @@ clkstate st1, st2;
 
 }   // namespace
 
-// The names the rest of the program and the tests know the state by.
+// The names the unit tests and the fuzz targets know the state by (the
+// editors themselves go through st1 and st2).
 uint32_t &clkset1 = st1.work, &oldclkset1 = st1.baseline;
 int &c1set = st1.set;
 uint32_t &clkset2 = st2.work, &oldclkset2 = st2.baseline;
@@ -65,12 +66,9 @@ int &c2set = st2.set;
 
 namespace {
 
-// The fields of the value last listed or edited, and the frequencies last
-// listed, in the register's terms.
-int c1x2ipd, c1x2fbd, c1x1fbd, c1ps, fclkd, hclkd, pclkd, nbyp1, smcrom;
-int c1fo, hclk;
-int c2x2ipd, c2x2fbd, c2x1fbd, c2ps, nbyp2, pll2en, usbdiv;
-int c2fo;
+// What the core needs of its clocks (see cannotrun), said in the hint of
+// a value refused for it and in the comment after such a value's clocks.
+constexpr rtext corerule = ": the ARM920T needs Fclk at least Hclk";
 
 // Hclk divides by these, by the hclkdiv code.
 const int hdiv[8] = {1, 2, 4, 5, 6, 8, 16, 32};
@@ -83,7 +81,6 @@ enum shown { PLAIN, POW2, HDIV, PLUS1, POW2RSV };
 
 struct clkfield {
     const char *name;
-    int *var;
     unsigned lo;      // lowest bit
     unsigned width;   // bits
     int max;          // largest value a command may set
@@ -109,34 +106,34 @@ enum { FCLKDIV = PS + 1, HCLKDIV, PCLKDIV, NBYP1, SMCROM, C1FIELDS };
 enum { NBYP2 = PS + 1, PLL2EN, USBDIV, C2FIELDS };
 
 constexpr clkfield c1fields[C1FIELDS] = {
-    {"pll1_x2ipd", &c1x2ipd, 0, 5, 31, {}, {}, "clkset1.pll1_x2ipd=", PLAIN, {}},
-    {"pll1_x2fdb2", &c1x2fbd, 5, 6, 63, {}, {}, "clkset1.pll1_x2fdb2=", PLAIN, {}},
-    {"pll1_x1fdb1", &c1x1fbd, 11, 5, 31, {}, {}, "clkset1.pll1_x1fdb1=", PLAIN, {}},
-    {"pll1_ps", &c1ps, 16, 2, 3, {}, {}, "clkset1.pll1_ps=", PLAIN, {}},
+    {"pll1_x2ipd", 0, 5, 31, {}, {}, "clkset1.pll1_x2ipd=", PLAIN, {}},
+    {"pll1_x2fdb2", 5, 6, 63, {}, {}, "clkset1.pll1_x2fdb2=", PLAIN, {}},
+    {"pll1_x1fdb1", 11, 5, 31, {}, {}, "clkset1.pll1_x1fdb1=", PLAIN, {}},
+    {"pll1_ps", 16, 2, 3, {}, {}, "clkset1.pll1_ps=", PLAIN, {}},
     // Fclk divides by 1, 2, 4, 8 or 16.  Codes 5..7 are reserved, and the
     // chip divides by 1 for them (the divider table of the Linux EP93xx
     // clock code is {1, 2, 4, 8, 16, 1, 1, 1}): a command setting one is
     // refused, a register holding one is listed with its field line as a
     // comment, so that its report replays.
-    {"fclkdiv", &fclkd, 25, 3, 4, "# Fclk = fout/", "\n", "clkset1.fclkdiv=", POW2RSV,
+    {"fclkdiv", 25, 3, 4, "# Fclk = fout/", "\n", "clkset1.fclkdiv=", POW2RSV,
      " is reserved: the chip divides by 1)\n# "},
-    {"hclkdiv", &hclkd, 20, 3, 7, "# Hclk = fout/", "\n", "clkset1.hclkdiv=", HDIV, {}},
-    {"pclkdiv", &pclkd, 18, 2, 3, "# Pclk = Hclk/", "\n", "clkset1.pclkdiv=", POW2, {}},
-    {"nbyp1", &nbyp1, 23, 1, 1, {}, {}, "clkset1.nbyp1=", PLAIN, {}},
-    {"smcrom", &smcrom, 24, 1, 1, {}, {}, "clkset1.smcrom=", PLAIN, {}},
+    {"hclkdiv", 20, 3, 7, "# Hclk = fout/", "\n", "clkset1.hclkdiv=", HDIV, {}},
+    {"pclkdiv", 18, 2, 3, "# Pclk = Hclk/", "\n", "clkset1.pclkdiv=", POW2, {}},
+    {"nbyp1", 23, 1, 1, {}, {}, "clkset1.nbyp1=", PLAIN, {}},
+    {"smcrom", 24, 1, 1, {}, {}, "clkset1.smcrom=", PLAIN, {}},
 };
 
 // usbdiv is four bits wide, but 15 is not a divider the USB host may be
 // set to: a command setting it is refused, a register holding it (the chip
 // then divides by 16) is listed with its field line as a comment.
 constexpr clkfield c2fields[C2FIELDS] = {
-    {"pll2_x2ipd", &c2x2ipd, 0, 5, 31, {}, {}, "clkset2.pll2_x2ipd=", PLAIN, {}},
-    {"pll2_x2fdb2", &c2x2fbd, 5, 6, 63, {}, {}, "clkset2.pll2_x2fdb2=", PLAIN, {}},
-    {"pll2_x1fdb1", &c2x1fbd, 11, 5, 31, {}, {}, "clkset2.pll2_x1fdb1=", PLAIN, {}},
-    {"pll2_ps", &c2ps, 16, 2, 3, {}, {}, "clkset2.pll2_ps=", PLAIN, {}},
-    {"nbyp2", &nbyp2, 19, 1, 1, {}, {}, "clkset2.nbyp2=", PLAIN, {}},
-    {"pll2_en", &pll2en, 18, 1, 1, {}, {}, "clkset2.pll2_en=", PLAIN, {}},
-    {"usbdiv", &usbdiv, 28, 4, 14, "# USBCLK = Fout/", " Hz\n", "clkset2.usbdiv=", PLUS1,
+    {"pll2_x2ipd", 0, 5, 31, {}, {}, "clkset2.pll2_x2ipd=", PLAIN, {}},
+    {"pll2_x2fdb2", 5, 6, 63, {}, {}, "clkset2.pll2_x2fdb2=", PLAIN, {}},
+    {"pll2_x1fdb1", 11, 5, 31, {}, {}, "clkset2.pll2_x1fdb1=", PLAIN, {}},
+    {"pll2_ps", 16, 2, 3, {}, {}, "clkset2.pll2_ps=", PLAIN, {}},
+    {"nbyp2", 19, 1, 1, {}, {}, "clkset2.nbyp2=", PLAIN, {}},
+    {"pll2_en", 18, 1, 1, {}, {}, "clkset2.pll2_en=", PLAIN, {}},
+    {"usbdiv", 28, 4, 14, "# USBCLK = Fout/", " Hz\n", "clkset2.usbdiv=", PLUS1,
      ": the chip divides by 16; an item may set 0 to 14)\n# "},
 };
 
@@ -258,8 +255,6 @@ void list1(rline &out, uint32_t v)
     if (!fieldof(c1fields[NBYP1], v))
         out.text("# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n");
     const clk1freqs c = clkset1freqs(v);
-    c1fo = c.fout;
-    hclk = c.hclk;
     out.text("# pll1 Fout=")
         .dec(c.fout)
         .text("KHz   Fclk=")
@@ -273,6 +268,12 @@ void list1(rline &out, uint32_t v)
         .text("KHz   Pclk=")
         .dec(c.pclk)
         .text("KHz\n");
+    // After the clocks of a value that runs Hclk above Fclk: a comment, so
+    // that the report still replays (a replay with -w then fails at the
+    // store: see cannotrun).  In line: 16 B less of the board binary than
+    // out of it.
+    if (c.hclk > c.fclk)
+        out.text("# Hclk above Fclk").text(corerule).text("; -w refuses to store it\n");
 }
 
 void list2(rline &out, uint32_t v)
@@ -282,7 +283,6 @@ void list2(rline &out, uint32_t v)
     else if (!fieldof(c2fields[PLL2EN], v))
         out.text("# pll2 disabled (pll2_en=0): no USB host clock\n");
     const clk2freqs c = clkset2freqs(v);
-    c2fo = c.fout;
     out.text("# pll2 Fout=").dec(c.fout).text("KHz   USBclk=").dec(c.usbclk).text("KHz\n");
 }
 
@@ -349,13 +349,6 @@ char *puttext(char *p, const char *s)
     return p + n;
 }
 
-char *puthex8(char *p, uint32_t v)
-{
-    for (int i = 28; i >= 0; i -= 4)
-        *p++ = "0123456789abcdef"[(v >> i) & 15u];
-    return p;
-}
-
 // The error lines of a commit that did not take: both values, so that the
 // user can see what would have been undone, or what the register holds.
 MURV_COLD void changedrpt(const clkreg &r, uint32_t was, uint32_t now)
@@ -363,9 +356,9 @@ MURV_COLD void changedrpt(const clkreg &r, uint32_t was, uint32_t now)
     char context[96];
     char *p = puttext(context, r.name);
     p = puttext(p, " changed since it was read (0x");
-    p = puthex8(p, was);
+    p = hex8at(p, was);
     p = puttext(p, ", now 0x");
-    p = puthex8(p, now);
+    p = hex8at(p, now);
     p = puttext(p, "): not written");
     *p = '\0';
     err_rpt(EAGAIN, context);
@@ -376,16 +369,70 @@ MURV_COLD void readbackrpt(const clkreg &r, uint32_t now, uint32_t stored)
     char context[96];
     char *p = puttext(context, r.name);
     p = puttext(p, " reads 0x");
-    p = puthex8(p, now);
+    p = hex8at(p, now);
     p = puttext(p, " after 0x");
-    p = puthex8(p, stored);
+    p = hex8at(p, stored);
     p = puttext(p, " was stored");
     *p = '\0';
     err_rpt(EIO, context);
 }
 
-// What a store of the working value came to.
-enum stored { TAKEN, REFUSED, MOVED, NOTTAKEN };
+// What a store of the working value came to: made and taken; refused by
+// the lock; not made, the register changed since it was read; made and
+// not taken; not made, a value the core cannot run.
+enum stored { TAKEN, REFUSED, MOVED, NOTTAKEN, CANNOTRUN };
+
+// The hint of a clkset1 value the core cannot run, kept until the error
+// line it follows: the text with the value and both clocks in it lives
+// here, as a hint's texts are not copied.
+char runhint[80];
+
+// A clock in kHz, below 2^27 as divsmall needs (the core has no divide
+// instruction, and a division here would link libgcc's in for this one
+// cold line).  Cold but ARM code, unlike the other cold functions here:
+// built as Thumb, it changed GCC 12's code for doclk's field name loop (its
+// loads lost their address write-back: measured, 52 instructions more a
+// clkset1.pll1_ps item on the board's core).
+__attribute__((cold, noinline)) char *putkhz(char *p, int v)
+{
+    char d[8];
+    int n = 0;
+    uint32_t m = (uint32_t)v;
+    do {
+        uint32_t q = divsmall(m, 10);
+        d[n++] = (char)('0' + (m - 10u * q));
+        m = q;
+    } while (m != 0);
+    while (n > 0)
+        *p++ = d[--n];
+    return p;
+}
+
+// The ARM920T's clocking modes ask that Fclk be an integer multiple of the
+// bus clock in synchronous mode and above it in asynchronous mode (the one
+// the EP930x boot loaders set); on the EP930x the bus clock is Hclk.  A
+// value that would run Hclk above Fclk hangs the core, and is never stored:
+// true for one, with its hint left.  Equal clocks run (the board's reset
+// value has them); the rest of the rule (a whole ratio in synchronous mode)
+// is the user's.  The clocks are those the listing shows, a bypassed PLL
+// and a reserved Fclk code included.
+MURV_COLD bool cannotrun(const clkreg &r, uint32_t v)
+{
+    if (r.st != &st1)
+        return false;
+    const clk1freqs c = clkset1freqs(v);
+    if (c.hclk <= c.fclk)
+        return false;
+    char *p = puttext(runhint, "clkset1=0x");
+    p = hex8at(p, v);
+    p = puttext(p, " would run Hclk ");
+    p = putkhz(p, c.hclk);
+    p = puttext(p, "KHz above Fclk ");
+    p = putkhz(p, c.fclk);
+    p = puttext(p, "KHz");
+    hint(runhint, (size_t)(p - runhint), corerule.s, corerule.n);
+    return true;
+}
 
 // Stores the working value over what the run knows the register to hold,
 // and reads it back; *now is what the register holds afterwards.
@@ -393,8 +440,16 @@ stored storeclk(const clkreg &r, uint32_t *now)
 {
     clkstate &st = *r.st;
     int got = st.known ? r.cmpput(st.readback, st.work, now) : r.put(st.work, now);
-    if (got != 0)
-        return qv_lockerr == EAGAIN ? REFUSED : MOVED;
+    if (got != 0 && qv_lockerr == EAGAIN)
+        return REFUSED;
+    if (got != 0) {
+        // Another writer changed it: the run now knows it by what that
+        // writer left (what a note of unwritten edits says it holds), and
+        // a later commit still expects the value read, so that no store of
+        // this run undoes the other writer's change.
+        st.baseline = *now;
+        return MOVED;
+    }
     // The next compare-and-store expects what the register now holds,
     // undecoded bits the chip keeps included.
     st.known = true;
@@ -409,11 +464,14 @@ stored storeclk(const clkreg &r, uint32_t *now)
     return TAKEN;
 }
 
-// The commit report, and with write the store.  Returns 0; EAGAIN when the
-// register was to be written and was not: its lock could not be had
-// (nothing reported here: the caller names the item and the lock), or it
-// changed since it was read (reported here); or EIO when the store was made
-// but its fields did not take (reported here).
+// The commit report, and with write the store.  Returns 0; EINVAL when the
+// register was to be written with a value the core cannot run (nothing
+// stored, no lock taken, the board not read: the hint is left for the
+// caller's error line); EAGAIN when the register was to be written and was
+// not: its lock could not be had (nothing reported here: the caller names
+// the item and the lock), or it changed since it was read (reported here);
+// or EIO when the store was made but its fields did not take (reported
+// here).
 int writeclk(const clkreg &r, int write)
 {
     clkstate &st = *r.st;
@@ -428,7 +486,7 @@ int writeclk(const clkreg &r, int write)
     } else {
         out.text(r.changed).hex8(st.work).text("\n");
         if (write)
-            how = storeclk(r, &now);
+            how = cannotrun(r, st.work) ? CANNOTRUN : storeclk(r, &now);
         bool actioned = write && how == TAKEN;
         out.text(actioned ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
     }
@@ -438,13 +496,12 @@ int writeclk(const clkreg &r, int write)
         changedrpt(r, st.readback, now);
     if (how == NOTTAKEN)
         readbackrpt(r, now, st.work);
-    return how == TAKEN ? 0 : how == NOTTAKEN ? EIO : EAGAIN;
+    return how == TAKEN ? 0 : how == NOTTAKEN ? EIO : how == CANNOTRUN ? EINVAL : EAGAIN;
 }
 
 // A field's lines: the divider it gives, as a comment, then the item.
 __attribute__((noinline)) void printfield(rline &out, const clkfield &f, int v)
 {
-    *f.var = v;
     if (f.arg != PLAIN) {
         // The divider the chip runs: a reserved Fclk code runs as 1.
         int d = f.arg == POW2RSV && v > f.max       ? 1
@@ -505,7 +562,6 @@ void listclk(const clkreg &r)
         // no call of its own (measured, 74 instructions of status-all less
         // on the board's core).
         if (f.arg == PLAIN) {
-            *f.var = v;
             out.text(f.item).decnl(v);
         } else {
             printfield(out, f, v);
@@ -597,13 +653,14 @@ MURV_COLD void givesline(rline &out, const clkreg &r, uint32_t v)
     }
 }
 
-// The fields a check asked for that the board does not hold: their count,
-// and in *fix the board's value with them put in; *whole when one of them
-// is a value no field item may set.
-MURV_COLD int clkdiffs(const clkreg &r, uint32_t board, uint32_t *fix, bool *whole, int *asked)
+// The fields a check asked for that the board does not hold, one bit each
+// in table order, and their count in *n; in *fix the board's value with
+// them put in; *whole when one of them is a value no field item may set.
+MURV_COLD unsigned clkdiffs(const clkreg &r, uint32_t board, uint32_t *fix, bool *whole, int *asked,
+                            int *n)
 {
     const clkstate &st = *r.st;
-    int n = 0;
+    unsigned differ = 0;
     for (unsigned i = 0; i < r.nfields; i++) {
         const clkfield &f = r.fields[i];
         if (!(st.asked & (1u << i)))
@@ -612,11 +669,12 @@ MURV_COLD int clkdiffs(const clkreg &r, uint32_t board, uint32_t *fix, bool *who
         int want = fieldof(f, st.work);
         if (fieldof(f, board) == want)
             continue;
-        n++;
+        differ |= 1u << i;
+        ++*n;
         *whole = *whole || want > f.max;
         *fix = (*fix & ~fieldmask(f)) | (st.work & fieldmask(f));
     }
-    return n;
+    return differ;
 }
 
 // A check of one register: each field the items set, against what the
@@ -627,22 +685,30 @@ MURV_COLD int clkdiffs(const clkreg &r, uint32_t board, uint32_t *fix, bool *who
 // decodes stay as they are.  clkset2 is written only by its commit item.
 // Cold, as the check's other pieces are: the end of a check runs once, and
 // built for size they are 264 bytes less of the glibc ARM binary's text.
-MURV_COLD void checkclk(const clkreg &r, rline &out, int *asked, int *differ)
+MURV_COLD int checkclk(const clkreg &r, rline &out, int *asked, int *differ)
 {
     const clkstate &st = *r.st;
     if (!st.set || st.asked == 0)
-        return;
+        return 0;
     uint32_t board = r.get();
     uint32_t fix = board;
     bool whole = false;
-    int n = clkdiffs(r, board, &fix, &whole, asked);
+    int n = 0;
+    unsigned diffs = clkdiffs(r, board, &fix, &whole, asked, &n);
+    // A profile that asks for a value the core cannot run is an error, not
+    // a difference: its fix would be refused, and the boot restore is to
+    // write nothing of it.
+    if (cannotrun(r, fix)) {
+        err_rpt(EINVAL, r.name);
+        puthint();
+        return EINVAL;
+    }
     if (n == 0)
-        return;
+        return 0;
     *differ += n;
     for (unsigned i = 0; i < r.nfields; i++) {
         const clkfield &f = r.fields[i];
-        int want = fieldof(f, st.work);
-        if (!(st.asked & (1u << i)) || fieldof(f, board) == want)
+        if (!(diffs & (1u << i)))
             continue;
         // The item's head without its "=" names the field.
         out.text("# ")
@@ -651,7 +717,7 @@ MURV_COLD void checkclk(const clkreg &r, rline &out, int *asked, int *differ)
             .dec(fieldof(f, board))
             .text("\n");
         if (!whole)
-            out.text(f.item).dec(want).text("\n");
+            out.text(f.item).dec(fieldof(f, st.work)).text("\n");
     }
     if (whole)
         out.text(r.name).text("=0x").hex8(fix).text("\n");
@@ -662,12 +728,13 @@ MURV_COLD void checkclk(const clkreg &r, rline &out, int *asked, int *differ)
     out.text(")\n");
     if (r.st == &st2)
         out.text("clkset2.write\n");
+    return 0;
 }
 
 }   // namespace
 
-void checkclkset1(rline &out, int *asked, int *differ) { checkclk(reg1, out, asked, differ); }
-void checkclkset2(rline &out, int *asked, int *differ) { checkclk(reg2, out, asked, differ); }
+int checkclkset1(rline &out, int *asked, int *differ) { return checkclk(reg1, out, asked, differ); }
+int checkclkset2(rline &out, int *asked, int *differ) { return checkclk(reg2, out, asked, differ); }
 
 int doclkset1(const char *field, const char *value) { return doclk(reg1, field, value); }
 int doclkset2(const char *field, const char *value) { return doclk(reg2, field, value); }
@@ -697,9 +764,5 @@ void clkset_reset(void)
 {
     st1 = clkstate{};
     st2 = clkstate{};
-    c1x2ipd = c1x2fbd = c1x1fbd = c1ps = fclkd = hclkd = pclkd = nbyp1 = smcrom = 0;
-    c1fo = hclk = 0;
-    c2x2ipd = c2x2fbd = c2x1fbd = c2ps = nbyp2 = pll2en = usbdiv = 0;
-    c2fo = 0;
     qv_dropstores = 0;
 }

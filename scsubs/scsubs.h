@@ -32,9 +32,10 @@ extern int &c2set;
 int doclkset1(const char *field, const char *value);
 int doclkset2(const char *field, const char *value);
 // The end-of-run commit of clkset1 (clkset2 is written only by its commit
-// item).  Returns 0, EAGAIN when a write asked for was not made (the lock
-// of /dev/mem could not be had, or the register changed since it was
-// read), or EIO when it was made and read back other than stored.
+// item).  Returns 0, EINVAL for a value the core cannot run (Hclk above
+// Fclk: nothing stored, the hint left for the caller's error line), EAGAIN when a write asked for was
+// not made (the lock of /dev/mem could not be had, or the register changed since it was read), or EIO
+// when it was made and read back other than stored.
 int syscon_exit(void);
 
 // The clocks a register value gives, in kHz: PLL1's output, the processor
@@ -51,18 +52,20 @@ clk2freqs clkset2freqs(uint32_t value);
 
 // 1 when the run edited clkset2 and left the edits unwritten (only
 // clkset2.write writes it): what the register holds (as last read or
-// stored) in *holds, the working value in *edits; else 0.
+// stored, or as another writer left it when a store found it changed) in
+// *holds, the working value in *edits; else 0.
 int clkset2unwritten(uint32_t *holds, uint32_t *edits);
 
 // Check mode: each of these adds the settings the items asked of its
 // registers to *asked, and those the board does not hold to *differ, and
 // appends for each of those a comment with what the board holds and the
-// item that sets it.  checkswitches returns 0, or ENXIO for a switch whose
-// state reads neither 0 nor 1.
+// item that sets it.  Each returns 0; checkswitches ENXIO for a switch
+// whose state reads neither 0 nor 1, checkclkset1 EINVAL for a value the
+// core cannot run (Hclk above Fclk), with its error line and hint.
 class rline;
 int checkswitches(rline &out, int *asked, int *differ);
-void checkclkset1(rline &out, int *asked, int *differ);
-void checkclkset2(rline &out, int *asked, int *differ);
+int checkclkset1(rline &out, int *asked, int *differ);
+int checkclkset2(rline &out, int *asked, int *differ);
 // The end of a check: the differences as a script that makes the board
 // match, and a closing count, on the report.  0 when the board matches,
 // MURV_DIFFERS when it does not, or the error of a board that cannot be

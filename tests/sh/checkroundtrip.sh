@@ -14,6 +14,10 @@
 # On a board whose Ethernet line is an input no store can set it: the fix
 # says so in a comment, still runs with status 0 and fixes the rest, and the
 # second check finds that one difference only.
+#
+# A profile whose clkset1 (the board's with the fields it asks for put in)
+# would run Hclk above Fclk, which the core cannot run, is refused by the
+# check: 22, the error line and hint, no fix, the board unchanged.
 #   checkroundtrip.sh BUILD-DIR MURV [EMULATOR...]
 set -u
 # shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
@@ -24,6 +28,7 @@ sb=("$here/tools/simboard" --murv "$murv")
 fail=0
 pass=0
 differed=0
+refused=0
 undriven=0
 # r32 VAR: a random 32-bit value into VAR.  Set in this shell, never
 # printed into a command substitution: a subshell reseeds RANDOM, and the
@@ -33,8 +38,8 @@ r32() { printf -v "$1" '0x%04x%04x' $((RANDOM * 2 & 0xffff ^ RANDOM)) $((RANDOM 
 
 # random_board IMG [usbdiv-mask [port-H-direction [port-H-data]]]: every
 # switch, DMA bit, Ethernet line and clock bit at random, the line an input
-# on one board in four.  Sets ether (the line: on, off) and input (1: the
-# line an input).
+# on one board in four.  Sets ether (the line: on, off), input (1: the
+# line an input) and bc1 (clkset1).
 random_board() {
     local pw='' c1='' c2='' porth=$((RANDOM & 1 ? 0x04 : 0x00)) ddr=$((RANDOM & 3 ? 0x04 : 0x00))
     ddr=${3:-$ddr} porth=${4:-$porth}
@@ -42,6 +47,7 @@ random_board() {
     c2=$((c2 & ${2:-0xffffffff}))
     ether=$((porth ? 1 : 0)) input=$((ddr & 4 ? 0 : 1))
     ether=${ether/1/on} ether=${ether/0/off}
+    bc1=$c1
     "${sb[@]}" --image "$1" --reset --poke pwrcnt="$pw" --poke clkset1="$c1" \
         --poke clkset2="$(printf '0x%08x' "$c2")" --poke8 0x80840040="$porth" --poke8 0x80840044="$ddr" || exit 1
 }
@@ -49,9 +55,10 @@ random_board() {
 pages() { "${sb[@]}" --image "$1" --dump 0x80840000 --dump 0x80930000; }
 
 # round NAME PROFILE [port-H-direction [port-H-data]]: one round trip on a
-# random board
+# random board; asks1 and askv1 name the clkset1 bits the profile sets and
+# their values
 round() {
-    local name=$1 prof=$2 img=$tmp/b.img rc left=''
+    local name=$1 prof=$2 img=$tmp/b.img rc left='' fix1
     random_board "$img" 0xffffffff "${3:-}" "${4:-}"
     pages "$img" >"$tmp/before"
     "${sb[@]}" --image "$img" -- -c -i "$prof" >"$tmp/fix" 2>"$tmp/err"
@@ -59,6 +66,15 @@ round() {
     pages "$img" >"$tmp/after"
     if ! cmp -s "$tmp/before" "$tmp/after"; then
         echo "FAIL: $name: the check changed the board"; fail=1; return
+    fi
+    fix1=$((bc1 & ~asks1 | askv1 & asks1))
+    if ! c1clocks "$fix1"; then
+        if [ $rc != 22 ] || [ -s "$tmp/fix" ] || [ "$(cat "$tmp/err")" != "$(c1refusal "$fix1")" ]; then
+            echo "FAIL: $name: the check of a clkset1 the core cannot run exited $rc:"; cat "$tmp/fix" "$tmp/err"
+            fail=1; return
+        fi
+        refused=$((refused + 1)) pass=$((pass + 1))
+        return
     fi
     if [ $rc != 0 ] && [ $rc != 200 ] || [ -s "$tmp/err" ]; then
         echo "FAIL: $name: the check exited $rc:"; cat "$tmp/err"; fail=1; return
@@ -103,15 +119,20 @@ for i in 1 2 3 4 5 6; do
     random_board "$tmp/a.img" 0xffffffff
     "${sb[@]}" --image "$tmp/a.img" -- -o "$tmp/report$i" 2>"$tmp/err" || { echo "FAIL: status-all"; exit 1; }
     echo clkset2.write >>"$tmp/report$i"
+    # Every decoded field but a reserved fclkdiv code, saved as a comment.
+    asks1=0x0fffffff askv1=$bc1
+    (((bc1 >> 25 & 7) >= 5)) && asks1=0x01ffffff
     round "saved report $i" "$tmp/report$i"
 
     w1='' w2=''
     r32 w1; r32 w2
     printf 'clkset1=%s\nclkset2=%s\nclkset2.write\n' "$w1" "$w2" >"$tmp/whole$i"
+    asks1=0x0fffffff askv1=$w1
     round "whole values $i" "$tmp/whole$i"
 done
 # A profile that asks for a part only: the rest of the board is no concern.
 printf 'usb=off\nclkset1.fclkdiv=3\nclkset2.usbdiv=9\n' >"$tmp/part"
+asks1=0x0e000000 askv1=$((3 << 25))
 for i in 1 2; do round "part $i" "$tmp/part"; done
 # The Ethernet line an input on boards that differ from the profile in it
 # and in more: the fix still fixes the rest.
@@ -119,13 +140,16 @@ for e in on off; do
     data=0x04
     [ $e = on ] && data=0x00
     printf 'ethernet=%s\nusb=off\nirda=on\nclkset1.pll1_ps=3\nclkset2.usbdiv=9\nclkset2.write\n' $e >"$tmp/ether$e"
+    asks1=0x00030000 askv1=$((3 << 16))
     round "Ethernet line an input, ethernet=$e" "$tmp/ether$e" 0x00 $data
 done
 
-# Random boards differ from the profiles; a check that never saw one would
-# prove nothing.  Nor would one that never met the Ethernet line as an input
-# where the profile asks the line to change.
-[ $differed = 16 ] || { echo "FAIL: only $differed of 16 boards differed from their profile"; fail=1; }
+# Random boards differ from the profiles (or ask for a clkset1 the core
+# cannot run); a check that never saw one would prove nothing.  Nor would
+# one that never met the Ethernet line as an input where the profile asks
+# the line to change.
+[ $((differed + refused)) = 16 ] ||
+    { echo "FAIL: only $differed of 16 boards differed from their profile ($refused refused)"; fail=1; }
 [ $undriven -ge 2 ] || { echo "FAIL: only $undriven boards had an Ethernet line that no fix can set"; fail=1; }
-echo "$pass passed, $((16 - pass)) failed"
+echo "$pass passed, $((16 - pass)) failed ($refused refused: Hclk above Fclk)"
 exit $fail

@@ -114,22 +114,32 @@ race() {
     check "$1" "$6" $rc "$7" "$8" "$9" "${10}"
 }
 CHANGED1='[murv] Resource temporarily unavailable : clkset1 changed since it was read (0x03959cd7, now 0x03969cd7): not written'
-# The end-of-run note of a clkset2 edit left unwritten (the value the run
-# last knew, and its edit).
-C2NOTE7='# clkset2 not written: it holds 0x300c6273, the edits make 0x700c6273; clkset2.write writes it'
+# The end-of-run note of a clkset2 edit left unwritten: what the register
+# holds now, as the other writer left it, and the edit.
+C2NOTE7='# clkset2 not written: it holds 0x300d6273, the edits make 0x700c6273; clkset2.write writes it'
 CHANGED2='[murv] Resource temporarily unavailable : clkset2 changed since it was read (0x300c6273, now 0x300d6273): not written'
-race "race: end-of-run commit of clkset1" $'clkset1.fclkdiv=2\n' clkset1.fclkdiv=2 clkset1.pll1_ps=2 \
+race "race: end-of-run commit of clkset1" $'clkset1.hclkdiv=2\n' clkset1.hclkdiv=2 clkset1.pll1_ps=2 \
     '' 11 "$CHANGED1$E" 0x1f0f0000 0x03969cd7 0x300c6273
-race "race: clkset1.write" $'clkset1.fclkdiv=2\n' clkset1.fclkdiv=2 clkset1.pll1_ps=2 \
+race "race: clkset1.write" $'clkset1.hclkdiv=2\n' clkset1.hclkdiv=2 clkset1.pll1_ps=2 \
     $'clkset1.write\nusb=off\n' 11 "$CHANGED1$E$(AGAIN clkset1.write clkset1.write clkset1.write)$E$(AT 'standard input' 2)$E" \
+    0x1f0f0000 0x03969cd7 0x300c6273
+# A value the core cannot run (fclkdiv 2: Hclk 119811 kHz above Fclk
+# 59905 kHz) is refused before any compare with the board: 22 and its
+# hint, whether another writer changed the register or not.
+EINVAL() { printf '[murv] Invalid argument : %s\n' "$@"; }
+ABOVE='[murv] clkset1=0x05959cd7 would run Hclk 119811KHz above Fclk 59905KHz: the ARM920T needs Fclk at least Hclk'
+race "race: a value the core cannot run, end-of-run commit" $'clkset1.fclkdiv=2\n' clkset1.fclkdiv=2 clkset1.pll1_ps=2 \
+    '' 22 "$(EINVAL clkset1)$E$ABOVE$E" 0x1f0f0000 0x03969cd7 0x300c6273
+race "race: a value the core cannot run, clkset1.write" $'clkset1.fclkdiv=2\n' clkset1.fclkdiv=2 clkset1.pll1_ps=2 \
+    $'clkset1.write\nusb=off\n' 22 "$(EINVAL clkset1.write)$E$ABOVE$E$(EINVAL clkset1.write clkset1.write)$E$(AT 'standard input' 2)$E" \
     0x1f0f0000 0x03969cd7 0x300c6273
 race "race: clkset2.write" $'clkset2.usbdiv=7\n' clkset2.usbdiv=7 'clkset2.pll2_ps=1 clkset2.write' \
     $'clkset2.write\nusb=off\n' 11 \
     "$CHANGED2$E$(AGAIN clkset2.write clkset2.write clkset2.write)$E$(AT 'standard input' 2)$E$C2NOTE7$E" \
     0x1f0f0000 0x03959cd7 0x300d6273
 # The same run with no other writer stores both.
-race "no race" $'clkset1.fclkdiv=2 clkset2.usbdiv=7\n' clkset2.usbdiv=7 usb \
-    $'clkset2.write\n' 0 '' 0x1f0f0000 0x05959cd7 0x700c6273
+race "no race" $'clkset1.hclkdiv=2 clkset2.usbdiv=7\n' clkset2.usbdiv=7 usb \
+    $'clkset2.write\n' 0 '' 0x1f0f0000 0x03a59cd7 0x700c6273
 
 echo "$pass passed, $fail failed"
 [ $fail = 0 ]

@@ -9,8 +9,11 @@
 # random board: the replay exits 0, a check of that board against the
 # report exits 0, and every field the report sets holds the first board's
 # value while every other bit (a field shown only as a comment, the bits no
-# field decodes, the DMA clocks) is as the second board held it.  The
-# states come from a fixed seed, so a failure repeats.
+# field decodes, the DMA clocks) is as the second board held it.  A round
+# whose clkset1 would then run Hclk above Fclk, which the core cannot run,
+# is refused at the store instead: the replay and the check exit 22 with
+# the error line and hint, clkset1 stays as board B held it, and the rest
+# is replayed.  The states come from a fixed seed, so a failure repeats.
 #   roundtrip.sh BUILD-DIR MURV [EMULATOR...]
 set -u
 # shellcheck source-path=SCRIPTDIR source=../tools/boardtest.sh
@@ -69,7 +72,7 @@ randomstate() {
     esac
 }
 
-n=1
+n=1 refused=0
 kinds=(fclk5 fclk6 fclk7 byp1 byp2 pll2off usb15 edges random random random random random random)
 for kind in "${kinds[@]}"; do
     name="round $((n++)) ($kind)"
@@ -90,25 +93,29 @@ for kind in "${kinds[@]}"; do
     dd=$((dd | 0x04))
     "${sb[@]}" --image "$tmp/b.img" --reset --poke pwrcnt="$pw" --poke clkset1="$c1" --poke clkset2="$c2" \
         --poke8 0x80840040="$ph" --poke8 0x80840044="$dd" || exit 1
-    "${sb[@]}" --image "$tmp/b.img" -- -w -i "$tmp/saved" >/dev/null 2>"$tmp/err"
-    rc=$?
-    if [ $rc != 0 ] || [ -s "$tmp/err" ]; then
-        echo "FAIL: $name: the replay exited $rc:"; sed 's/^/    /' "$tmp/err"; fail=1; continue
-    fi
-    "${sb[@]}" --image "$tmp/b.img" -- -c -i "$tmp/saved" >"$tmp/check" 2>"$tmp/err"
-    rc=$?
-    if [ $rc != 0 ] || [ "$(cat "$tmp/check")" != "# the board matches" ]; then
-        echo "FAIL: $name: the check after the replay exited $rc:"; sed 's/^/    /' "$tmp/check" "$tmp/err"
-        fail=1; continue
-    fi
     # What B must hold: A's value in every field the report sets, its own
     # elsewhere.  Comments set nothing: a reserved fclkdiv code and usbdiv
-    # 15 of board A.
+    # 15 of board A.  A clkset1 the core cannot run is not stored.
     m1=0x0fffffff m2=0xf00fffff
     (((ac1 >> 25 & 7) >= 5)) && m1=$((m1 & ~0x0e000000))
     (((ac2 >> 28 & 15) == 15)) && m2=$((m2 & ~0xf0000000))
-    want=("$(hex "apw & 0xb0000000 | pw & ~0xb0000000")" "$(hex "ac1 & m1 | c1 & ~m1")"
+    c1want=$(hex "ac1 & m1 | c1 & ~m1") wantrc=0 wanterr='' wantcheck='# the board matches'
+    if ! c1clocks "$c1want"; then
+        wantrc=22 wanterr=$(c1refusal "$c1want") wantcheck='' c1want=$c1 refused=$((refused + 1))
+    fi
+    want=("$(hex "apw & 0xb0000000 | pw & ~0xb0000000")" "$c1want"
         "$(hex "ac2 & m2 | c2 & ~m2")" "$(printf '0x%02x' $((aph & 4 | ph & ~4)))" "$(printf '0x%02x' "$dd")")
+    "${sb[@]}" --image "$tmp/b.img" -- -w -i "$tmp/saved" >/dev/null 2>"$tmp/err"
+    rc=$?
+    if [ $rc != $wantrc ] || [ "$(cat "$tmp/err")" != "$wanterr" ]; then
+        echo "FAIL: $name: the replay exited $rc, not $wantrc:"; sed 's/^/    /' "$tmp/err"; fail=1; continue
+    fi
+    "${sb[@]}" --image "$tmp/b.img" -- -c -i "$tmp/saved" >"$tmp/check" 2>"$tmp/err"
+    rc=$?
+    if [ $rc != $wantrc ] || [ "$(cat "$tmp/check")" != "$wantcheck" ] || [ "$(cat "$tmp/err")" != "$wanterr" ]; then
+        echo "FAIL: $name: the check after the replay exited $rc, not $wantrc:"; sed 's/^/    /' "$tmp/check" "$tmp/err"
+        fail=1; continue
+    fi
     mapfile -t got < <("${sb[@]}" --image "$tmp/b.img" --peek pwrcnt --peek clkset1 --peek clkset2 \
         --peek8 0x80840040 --peek8 0x80840044)
     if [ "${got[*]}" != "${want[*]}" ]; then
@@ -117,5 +124,5 @@ for kind in "${kinds[@]}"; do
     fi
     pass=$((pass + 1))
 done
-echo "$pass passed, $((1 + ${#kinds[@]} - pass)) failed"
+echo "$pass passed, $((1 + ${#kinds[@]} - pass)) failed ($refused of the random rounds refused: Hclk above Fclk)"
 exit $fail

@@ -164,6 +164,123 @@ TEST(Commit, UndecodedBitsDoNotFailTheReadBack)
     EXPECT_NE(rep.text().find("#\n# clkset1=0xf3959cd7 and is unchanged\n"), std::string::npos);
 }
 
+struct CannotRunCase {
+    const char *name;
+    std::initializer_list<const char *> items;
+    bool endofrun;      // stored by the end-of-run commit (writing enabled)
+    int rc;             // of the store
+    const char *hint;   // the line after the error line; "": none
+    uint32_t c1;        // clkset1 afterwards
+};
+
+// No value that would run Hclk above Fclk is stored, by any commit: 22,
+// the hint with both clocks (as the listing computes them: a bypassed PLL1
+// runs from the oscillator, a reserved Fclk code divides by 1), the board
+// as it was.  Equal clocks are stored.  The rule comes before the lock and
+// before the compare: a lock held elsewhere, or another writer's change,
+// gives the same 22.
+TEST(Commit, ClockTheCoreCannotRunIsNotStored)
+{
+#define ABOVE(v, h, f)                                             \
+    "[murv] clkset1=0x" v " would run Hclk " h "KHz above Fclk " f \
+    "KHz: the ARM920T needs Fclk at least Hclk\n"
+    const CannotRunCase cases[] = {
+        {"write item",
+         {"clkset1.fclkdiv=2", "clkset1.write"},
+         false,
+         EINVAL,
+         ABOVE("05959cd7", "119811", "59905"),
+         0x03959CD7},
+        {"whole value, write item",
+         {"clkset1=0x05959cd7", "clkset1.write"},
+         false,
+         EINVAL,
+         ABOVE("05959cd7", "119811", "59905"),
+         0x03959CD7},
+        {"end-of-run commit",
+         {"clkset1.fclkdiv=4", "clkset1.hclkdiv=0", "clkset1.pll1_ps=0"},
+         true,
+         EINVAL,
+         ABOVE("09849cd7", "479245", "29952"),
+         0x03959CD7},
+        // The fastest PLL1 output, 8 digits with zeros among them.
+        {"whole value, fastest PLL1",
+         {"clkset1=0x0280ffe0", "clkset1.write"},
+         false,
+         EINVAL,
+         ABOVE("0280ffe0", "30199808", "15099904"),
+         0x03959CD7},
+        {"whole value, end-of-run commit, PLL1 bypassed",
+         {"clkset1=0xf3059cd7"},
+         true,
+         EINVAL,
+         ABOVE("f3059cd7", "14746", "7373"),
+         0x03959CD7},
+        {"equal clocks",
+         {"clkset1.fclkdiv=2", "clkset1.hclkdiv=2", "clkset1.write"},
+         false,
+         0,
+         "",
+         0x05A59CD7},
+        {"equal clocks, PLL1 bypassed", {"clkset1.nbyp1=0"}, true, 0, "", 0x03159CD7},
+        {"reserved Fclk code, Hclk undivided", {"clkset1=0x0f859cd7"}, true, 0, "", 0x0F859CD7},
+        {"Hclk below Fclk", {"clkset1.hclkdiv=7", "clkset1.write"}, false, 0, "", 0x03F59CD7},
+    };
+#undef ABOVE
+    for (const CannotRunCase &c : cases) {
+        for (int held = 0; held < 2; held++) {
+            board_reset();
+            resetbase();
+            clkset_reset();
+            int other = -1;
+            if (held && c.rc != 0) {
+                char path[64];
+                snprintf(path, sizeof path, "/proc/self/fd/%d", board_fd());
+                other = open(path, O_RDONLY);
+                ASSERT_NE(other, -1);
+                ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+            } else if (held) {
+                continue;
+            }
+            Report rep;
+            start_stderr();
+            int rc = run(c.items);
+            if (c.endofrun) {
+                EXPECT_EQ(rc, 0) << c.name;
+                changerun().dummy = false;
+                rc = syscon_exit();
+                puthint();   // the caller's error line, then the hint
+            }
+            std::string err = stop_stderr();
+            if (other != -1)
+                close(other);
+            EXPECT_EQ(rc, c.rc) << c.name << (held ? ", lock held" : "");
+            std::string want = c.rc == 0 || c.endofrun ? ""
+                                                       : "[murv] Invalid argument : clkset1.write\n";
+            EXPECT_EQ(err, want + c.hint) << c.name << (held ? ", lock held" : "");
+            EXPECT_EQ(board_peek32(CLKSET1), c.c1) << c.name << (held ? ", lock held" : "");
+            const bool above = rep.text().find("# Hclk above Fclk") != std::string::npos;
+            EXPECT_EQ(above, c.rc != 0) << c.name << "\n" << rep.text();
+        }
+    }
+}
+
+// Refused before the compare: another writer's change gives 22, not the
+// EAGAIN of a stale value, and stays.
+TEST(Commit, ClockTheCoreCannotRunIsRefusedBeforeTheCompare)
+{
+    board_reset();
+    Report rep;
+    start_stderr();
+    EXPECT_EQ(run({"clkset1.fclkdiv=2"}), 0);
+    board_poke32(CLKSET1, 0x03969CD7);
+    EXPECT_EQ(run({"clkset1.write"}), EINVAL);
+    EXPECT_EQ(stop_stderr(),
+              "[murv] Invalid argument : clkset1.write\n[murv] clkset1=0x05959cd7 would run "
+              "Hclk 119811KHz above Fclk 59905KHz: the ARM920T needs Fclk at least Hclk\n");
+    EXPECT_EQ(board_peek32(CLKSET1), 0x03969CD7u);
+}
+
 // A switch asked for the state it has stores nothing and takes no lock:
 // it succeeds while another program holds the lock.
 TEST(Commit, NoChangeNoLock)

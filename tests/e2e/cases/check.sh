@@ -69,15 +69,33 @@ t ck-both-registers     '-c clkset2.nbyp2=0 clkset1.nbyp1=0' \
     '' "$DIFFERS"
 # The divider fields, each with a value of its own on the board and in the
 # fix, so that each frequency shows which field it was divided by: fclkdiv
-# 3 (/8), hclkdiv 4 (/6), pclkdiv 2 (/4) on the board; hclkdiv 2 (/4) and
+# 2 (/4), hclkdiv 4 (/6), pclkdiv 2 (/4) on the board; hclkdiv 3 (/5) and
 # pclkdiv 3 (/8) asked, fclkdiv the board's.
-t ck-c1-dividers        '-c clkset1.hclkdiv=2 clkset1.pclkdiv=3' \
-    $'# clkset1.hclkdiv: the board holds 4\nclkset1.hclkdiv=2\n# clkset1.pclkdiv: the board holds 2\nclkset1.pclkdiv=3\n# clkset1 gives pll1 Fout=239622KHz Fclk=29952KHz Hclk=59905KHz Pclk=7488KHz\n#   (the board: pll1 Fout=239622KHz Fclk=29952KHz Hclk=39937KHz Pclk=9984KHz)\n# 2 of 2 settings differ\n' \
-    '' "$DIFFERS" poke='clkset1=0x07c99cd7'
-# All three asked of the fresh board (each 1 there): fclkdiv 4 (/16),
+t ck-c1-dividers        '-c clkset1.hclkdiv=3 clkset1.pclkdiv=3' \
+    $'# clkset1.hclkdiv: the board holds 4\nclkset1.hclkdiv=3\n# clkset1.pclkdiv: the board holds 2\nclkset1.pclkdiv=3\n# clkset1 gives pll1 Fout=239622KHz Fclk=59905KHz Hclk=47924KHz Pclk=5990KHz\n#   (the board: pll1 Fout=239622KHz Fclk=59905KHz Hclk=39937KHz Pclk=9984KHz)\n# 2 of 2 settings differ\n' \
+    '' "$DIFFERS" poke='clkset1=0x05c99cd7'
+# All three asked of the fresh board (each 1 there): fclkdiv 2 (/4),
 # hclkdiv 3 (/5), pclkdiv 0 (/1).
-t ck-c1-all-dividers    '-c clkset1.pclkdiv=0 clkset1.fclkdiv=4 clkset1.hclkdiv=3' \
-    $'# clkset1.fclkdiv: the board holds 1\nclkset1.fclkdiv=4\n# clkset1.hclkdiv: the board holds 1\nclkset1.hclkdiv=3\n# clkset1.pclkdiv: the board holds 1\nclkset1.pclkdiv=0\n# clkset1 gives pll1 Fout=239622KHz Fclk=14976KHz Hclk=47924KHz Pclk=47924KHz\n'"${B1}"$'# 3 of 3 settings differ\n' \
+t ck-c1-all-dividers    '-c clkset1.pclkdiv=0 clkset1.fclkdiv=2 clkset1.hclkdiv=3' \
+    $'# clkset1.fclkdiv: the board holds 1\nclkset1.fclkdiv=2\n# clkset1.hclkdiv: the board holds 1\nclkset1.hclkdiv=3\n# clkset1.pclkdiv: the board holds 1\nclkset1.pclkdiv=0\n# clkset1 gives pll1 Fout=239622KHz Fclk=59905KHz Hclk=47924KHz Pclk=47924KHz\n'"${B1}"$'# 3 of 3 settings differ\n' \
+    '' "$DIFFERS"
+# A profile the core cannot run (Hclk above Fclk) is an error, not a
+# difference: 22, the hint, no fix.  The value is the one the fix would
+# store: the board's with the fields asked put in, a switch's difference
+# shown no more than the clock's.  Equal clocks run.
+RULE=': the ARM920T needs Fclk at least Hclk'
+t ck-c1-cannot-run      '-c clkset1.fclkdiv=2' '' \
+    $'[murv] Invalid argument : clkset1\n[murv] clkset1=0x05959cd7 would run Hclk 119811KHz above Fclk 59905KHz'"$RULE"$'\n' 22
+t ck-c1-cannot-run-profile '-c -i prof' '' \
+    $'[murv] Invalid argument : clkset1\n[murv] clkset1=0x03859cd7 would run Hclk 239622KHz above Fclk 119811KHz'"$RULE"$'\n' 22 \
+    mk:prof=$'usb=off\nclkset1.hclkdiv=0\nclkset2.usbdiv=7\nclkset2.write\n'
+t ck-c1-cannot-run-whole '-c clkset1=0xf3059cd7' '' \
+    $'[murv] Invalid argument : clkset1\n[murv] clkset1=0x03059cd7 would run Hclk 14746KHz above Fclk 7373KHz'"$RULE"$'\n' 22
+t ck-c1-cannot-run-board '-c clkset1.smcrom=1' '' \
+    $'[murv] Invalid argument : clkset1\n[murv] clkset1=0x05959cd7 would run Hclk 119811KHz above Fclk 59905KHz'"$RULE"$'\n' 22 \
+    poke='clkset1=0x05959cd7'
+t ck-c1-equal-clocks    '-c clkset1.fclkdiv=2 clkset1.hclkdiv=2' \
+    $'# clkset1.fclkdiv: the board holds 1\nclkset1.fclkdiv=2\n# clkset1.hclkdiv: the board holds 1\nclkset1.hclkdiv=2\n# clkset1 gives pll1 Fout=239622KHz Fclk=59905KHz Hclk=59905KHz Pclk=29952KHz\n'"${B1}"$'# 2 of 2 settings differ\n' \
     '' "$DIFFERS"
 # A whole value asks for every field; bits no field decodes are not
 # compared (clkset1 28..31, clkset2 20..27).

@@ -26,6 +26,12 @@ NEW1PS2=$'#\n# new clkset1=0x03969cd7\n'
 NOT=$'#  ....has NOT been actioned.\n'
 DONE=$'#  ....has been actioned.\n'
 BYP1=$'# pll1 bypassed (nbyp1=0): clocks from the 14746KHz oscillator\n'
+# After the clocks of a value that would run Hclk above Fclk, which the
+# core cannot run and -w never stores.
+HABOVE=$'# Hclk above Fclk: the ARM920T needs Fclk at least Hclk; -w refuses to store it\n'
+# The hint after the error line of such a store (VALUE HCLK FCLK).
+abovehint() { printf '[murv] clkset1=0x%s would run Hclk %sKHz above Fclk %sKHz: the ARM920T needs Fclk at least Hclk\n' "$@"; }
+EINVAL1() { printf '[murv] Invalid argument : %s\n' "$@"; }
 # The notes on standard error at the end of a run: a dry run's change not
 # written, and clkset2 edited but not written (HOLDS EDITS).
 NOTE_DRY=$'# dry run: the changes shown were not written; -w writes them\n'
@@ -98,7 +104,8 @@ t c1-unknown-field-stops '-w clkset1.pll1_ps=2 clkset1.pll1_fbd=3 usb=off' "${C1
 t c2-write-value-stops  'clkset2.usbdiv=7 clkset2.write=1 clkset2.write' "${C2LOAD}"$'# USBCLK = Fout/8 Hz\nclkset2.usbdiv=7\n' \
     $'[murv] Invalid argument : clkset2.write=1\n[murv] clkset2.write takes no value\n'"$(c2note 300c6273 700c6273)"$'\n' 22
 t c1-hclkdiv3           'clkset1.hclkdiv=3' "${C1LOAD}# Hclk = fout/5"$'\n'"clkset1.hclkdiv=3"$'\n#\n# new clkset1=0x03b59cd7\n'"${NOT}$(c1freq 239622 119811 47924 23962)"$'\n' "$NOTE_DRY" 0
-t c1-fclkdiv4           'clkset1.fclkdiv=4' "${C1LOAD}# Fclk = fout/16"$'\n'"clkset1.fclkdiv=4"$'\n#\n# new clkset1=0x09959cd7\n'"${NOT}$(c1freq 239622 14976 119811 59905)"$'\n' "$NOTE_DRY" 0
+# (A value whose Hclk is above its Fclk: the comment after its clocks.)
+t c1-fclkdiv4           'clkset1.fclkdiv=4' "${C1LOAD}# Fclk = fout/16"$'\n'"clkset1.fclkdiv=4"$'\n#\n# new clkset1=0x09959cd7\n'"${NOT}$(c1freq 239622 14976 119811 59905)"$'\n'"$HABOVE" "$NOTE_DRY" 0
 # Fclk divider codes 5..7 are reserved, and the chip divides by 1 for them.
 # A register that holds one is listed with its code in a comment, so that
 # its report replays: onto the same board it changes nothing, onto a fresh
@@ -134,6 +141,55 @@ t c1-bypass-out         '-w clkset1.nbyp1=1' "${C1BYP}clkset1.nbyp1=1"$'\n#\n# n
     poke='clkset1=0x077B3DE1' peek='clkset1=0x07fb3de1'
 t c1-bypass-whole       'clkset1=0x077B3DE1' "$(c1fields 1 47 7 3 3 8 7 32 2 4 0 1)"$'\n#\n# new clkset1=0x077b3de1\n'"${NOT}${F1BYP}"$'#\n# new clkset1=0x077b3de1\n'"${NOT}${F1BYP}" "$NOTE_DRY" 0
 t c1-whole-max          'clkset1=0xffffffff' "$(c1fields 31 63 31 3 7 R 7 32 3 8 1 1)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 117968 3686 460)"$'\n#\n# new clkset1=0xffffffff\n'"${NOT}$(c1freq 117968 117968 3686 460)"$'\n' "$NOTE_DRY" 0
+
+# No value that would run Hclk above Fclk is stored: not by the end-of-run
+# commit, nor clkset1.write, nor after a whole value; 22, the hint, the
+# board as it was, and in a dry run the comment.  The clocks are those
+# listed: a bypassed PLL1 and a reserved Fclk code (which runs as /1) count
+# as they run.  Equal clocks run; a value on the way to one that runs is
+# no store, and a value the board already holds is no store either.
+F1ABOVE=$(c1freq 239622 59905 119811 59905)$'\n'"$HABOVE"
+NEWF2=$'#\n# new clkset1=0x05959cd7\n'"$NOT"
+EX=$'# Fclk = fout/16\nclkset1.fclkdiv=4\n# Hclk = fout/1\nclkset1.hclkdiv=0\nclkset1.pll1_ps=0\n#\n# new clkset1=0x09849cd7\n'"${NOT}$(c1freq 479245 29952 479245 239622)"$'\n'"$HABOVE"
+t c1-above-dry          'clkset1.fclkdiv=4 clkset1.hclkdiv=0 clkset1.pll1_ps=0' "${C1LOAD}${EX}" "$NOTE_DRY" 0
+t c1-above-commit       '-w clkset1.fclkdiv=4 clkset1.hclkdiv=0 clkset1.pll1_ps=0' "${C1LOAD}${EX}" \
+    "$(EINVAL1 clkset1)"$'\n'"$(abovehint 09849cd7 479245 29952)"$'\n' 22
+t c1-above-write        '-w clkset1.fclkdiv=2 clkset1.write usb=off' \
+    "${C1LOAD}"$'# Fclk = fout/4\nclkset1.fclkdiv=2\n'"${NEWF2}${F1ABOVE}" \
+    "$(EINVAL1 clkset1.write)"$'\n'"$(abovehint 05959cd7 119811 59905)"$'\n' 22
+t c1-above-write-dry    'clkset1.fclkdiv=2 clkset1.write' \
+    "${C1LOAD}"$'# Fclk = fout/4\nclkset1.fclkdiv=2\n'"${NEWF2}${F1ABOVE}" \
+    "$(EINVAL1 clkset1.write)"$'\n'"$(abovehint 05959cd7 119811 59905)"$'\n' 22
+C1F2=$(c1fields 23 38 19 1 2 4 1 2 1 2 1 1)$'\n'
+t c1-above-whole        '-w clkset1=0x05959cd7' "${C1F2}${NEWF2}${F1ABOVE}${NEWF2}${F1ABOVE}" \
+    "$(EINVAL1 clkset1)"$'\n'"$(abovehint 05959cd7 119811 59905)"$'\n' 22
+t c1-above-whole-write  'clkset1=0x05959cd7 clkset1.write' "${C1F2}${NEWF2}${F1ABOVE}${NEWF2}${F1ABOVE}" \
+    "$(EINVAL1 clkset1.write)"$'\n'"$(abovehint 05959cd7 119811 59905)"$'\n' 22
+t c1-above-script       '-w -i s' "${C1LOAD}"$'# Fclk = fout/4\nclkset1.fclkdiv=2\n'"${NEWF2}${F1ABOVE}" \
+    "$(EINVAL1 clkset1.write)"$'\n'"$(abovehint 05959cd7 119811 59905)"$'\n'"$(EINVAL1 clkset1.write 'clkset1.fclkdiv=2 clkset1.write')"$'\n[murv] in s, line 1\n' 22 \
+    mk:s=$'clkset1.fclkdiv=2 clkset1.write\nusb=off\n'
+t c1-above-bypass       '-w clkset1.nbyp1=0 clkset1.hclkdiv=0' \
+    "${C1LOAD}"$'clkset1.nbyp1=0\n# Hclk = fout/1\nclkset1.hclkdiv=0\n#\n# new clkset1=0x03059cd7\n'"${NOT}${BYP1}$(c1freq 14746 7373 14746 7373)"$'\n'"$HABOVE" \
+    "$(EINVAL1 clkset1)"$'\n'"$(abovehint 03059cd7 14746 7373)"$'\n' 22
+t c1-above-listed       'clkset1' $'\n# clkset1=0x05959cd7\n'"${C1F2}"$'#\n# clkset1=0x05959cd7 and is unchanged\n'"${F1ABOVE}"$'#\n# clkset1=0x05959cd7 and is unchanged\n'"${F1ABOVE}" \
+    '' 0 poke='clkset1=0x05959cd7'
+t c1-above-held         '-w clkset1.write' $'\n# clkset1=0x05959cd7\n#\n# clkset1=0x05959cd7 and is unchanged\n'"${F1ABOVE}"$'#\n# clkset1=0x05959cd7 and is unchanged\n'"${F1ABOVE}" \
+    '' 0 poke='clkset1=0x05959cd7'
+t c1-equal-clocks       '-w clkset1.fclkdiv=2 clkset1.hclkdiv=2' \
+    "${C1LOAD}"$'# Fclk = fout/4\nclkset1.fclkdiv=2\n# Hclk = fout/4\nclkset1.hclkdiv=2\n#\n# new clkset1=0x05a59cd7\n'"${DONE}$(c1freq 239622 59905 59905 29952)"$'\n' \
+    '' 0 peek='clkset1=0x05a59cd7'
+t c1-equal-reserved     '-w clkset1=0x0f859cd7' \
+    "$(c1fields 23 38 19 1 7 R 0 1 1 2 1 1)"$'\n#\n# new clkset1=0x0f859cd7\n'"${NOT}$(c1freq 239622 239622 239622 119811)"$'\n#\n# new clkset1=0x0f859cd7\n'"${DONE}$(c1freq 239622 239622 239622 119811)"$'\n' \
+    '' 0 peek='clkset1=0x0f859cd7'
+t c1-equal-reserved-edit '-w clkset1.hclkdiv=0' \
+    $'\n# clkset1=0x0b959cd7\n# Hclk = fout/1\nclkset1.hclkdiv=0\n#\n# new clkset1=0x0b859cd7\n'"${DONE}$(c1freq 239622 239622 239622 119811)"$'\n' \
+    '' 0 poke='clkset1=0x0b959cd7' peek='clkset1=0x0b859cd7'
+# A saved report of a board that runs Hclk above Fclk replays as a script
+# (its comment is a comment); with -w its store is refused.
+t c1-above-replay       '-w -i saved' \
+    "${C1LOAD}"$'clkset1.pll1_x2ipd=23\nclkset1.pll1_x2fdb2=38\nclkset1.pll1_x1fdb1=19\nclkset1.pll1_ps=1\n# Fclk = fout/4\nclkset1.fclkdiv=2\n# Hclk = fout/2\nclkset1.hclkdiv=1\n# Pclk = Hclk/2\nclkset1.pclkdiv=1\nclkset1.nbyp1=1\nclkset1.smcrom=1\n'"${NEWF2}${F1ABOVE}" \
+    "$(EINVAL1 clkset1)"$'\n'"$(abovehint 05959cd7 119811 59905)"$'\n' 22 \
+    mk:saved=$'\n# clkset1=0x05959cd7\n'"${C1F2}"$'#\n# clkset1=0x05959cd7 and is unchanged\n'"${F1ABOVE}"
 
 # Out of range or not a number: 22, nothing changes, and one hint line
 # gives the field's range (field=value:largest).
