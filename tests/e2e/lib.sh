@@ -24,7 +24,10 @@
 #                    murv writes to it is compared with STDOUT when "out"
 #                    is on it, else with STDERR.  With both "out" and "err"
 #                    on it, STDOUT holds both, interleaved as shown, and
-#                    STDERR is ''
+#                    STDERR is ''.  "err2" in place of "err" puts standard
+#                    error on a second terminal of its own, compared with
+#                    STDERR (tty='in out err2': two terminals, as a user
+#                    with standard error in another window has them)
 #   poke='R=V ...'   registers set on the fresh board before the run; R is
 #                    a register name (`tools/simboard --regs`, at its own
 #                    width) or an address (32 bits)
@@ -206,8 +209,8 @@ e2e_validate() {
         return 1
     fi
     [[ $tty == 1 ]] && tty=in
-    if [[ -n $tty && ! ${tty//,/ } =~ ^\ *((in|out|err)\ *)+$ ]]; then
-        e2e_bad "case \"$name\": tty= wants 1 or some of in, out and err, not \"$tty\""
+    if [[ -n $tty && ! ${tty//,/ } =~ ^\ *((in|out|err2|err)\ *)+$ ]]; then
+        e2e_bad "case \"$name\": tty= wants 1 or some of in, out and err (or err2), not \"$tty\""
         return 1
     fi
     local w list rv reg_addr reg_width reg_value
@@ -272,7 +275,12 @@ e2e_run_murv() {
     [[ -n $EMULATOR ]] && cmd+=(--emulator "$EMULATOR")
     cmd+=("${simopts[@]}" -- "${argv[@]}")
     local screen=$dir/out
-    if [[ -n $tty ]]; then
+    if [[ " ${tty//,/ } " == *" err2 "* ]]; then
+        # Standard error on a terminal of its own; the first one shows
+        # standard output, when that is on it.
+        [[ " ${tty//,/ } " == *" out "* ]] || screen=$dir/tty1
+        cmd=(python3 "$E2E_DIR/pty.py" "$tty" "$screen" "$dir/err2" -- "${cmd[@]}")
+    elif [[ -n $tty ]]; then
         [[ " ${tty//,/ } " == *" out "* ]] || screen=$dir/err
         cmd=(python3 "$E2E_DIR/pty.py" "$tty" "$screen" -- "${cmd[@]}")
     fi
@@ -283,6 +291,10 @@ e2e_run_murv() {
     else
         (cd "$work" && timeout -k 5 "$E2E_TIMEOUT" "${cmd[@]}" <"$dir/in" >"$dir/out" 2>"$dir/err")
         rc=$?
+    fi
+    # With err2 the second terminal's screen is what standard error showed.
+    if [[ -f $dir/err2 ]]; then
+        mv -f -- "$dir/err2" "$dir/err"
     fi
 }
 

@@ -206,6 +206,10 @@ t '-i from a terminal: prompts, write mode first' \
     '-i'  "$WRITE_OFF"$'\nmurv> '"$USB_ON"$'\nmurv> '  ''  0  in=$'usb\n'  tty='in out'
 t '-i from a terminal, report to a file: the prompt on standard error' \
     '-i'  "${WRITE_OFF/write=off/# write=off}$USB_ON"  $'\nmurv> \nmurv> '  0  in=$'usb\n'  tty='in err'
+t '-i, standard output and error on two terminals: the prompt on standard output'"'"'s' \
+    '-i'  "$WRITE_OFF"$'\nmurv> '"$USB_ON"$'\nmurv> '"$USB_ON"$'\nmurv> ' \
+    $'[murv] Invalid argument : usb=x\n[murv] usb takes on or off\n[murv] Invalid argument : usb=x\n[murv] Invalid argument : usb=x\n[murv] in standard input, line 2\n' \
+    22  in=$'usb\nusb=x\n'  tty='in out err2'
 t '-i from a terminal, no terminal for the prompt: none' \
     '-i'  "${WRITE_OFF/write=off/# write=off}$USB_ON"  ''  0  in=$'usb\n'  tty=1
 t '-w -i from a terminal into -o: the write mode a comment' \
