@@ -15,14 +15,34 @@ pendinghint pending;
 
 rline &rline::tag(void) { return ch('[').text(run.sys).text("] "); }
 
+// Codes travel as signed 16-bit numbers.
+static int narrow(int code)
+{
+    int n = code & 0xFFFF;
+    return n >= 0x8000 ? n - 0x10000 : n;
+}
+
 int err_rptline(int code, const char *context)
 {
-    // Codes travel as signed 16-bit numbers.
-    int n = code & 0xFFFF;
-    if (n >= 0x8000)
-        n -= 0x10000;
+    int n = narrow(code);
     if (n != 0)
         rline(STDERR_FILENO).tag().text(strerror(n)).text(" : ").text(context).text("\n").put();
+    return n;
+}
+
+int err_rptwhy(int code, const char *name, const char *why)
+{
+    int n = narrow(code);
+    if (n != 0)
+        rline(STDERR_FILENO)
+            .tag()
+            .text(strerror(n))
+            .text(" : ")
+            .text(name)
+            .text(": ")
+            .text(why)
+            .text("\n")
+            .put();
     return n;
 }
 

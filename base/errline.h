@@ -17,6 +17,10 @@ int err_rptline(int code, const char *context);
 // settled here, without a call (measured, 42 instructions less a script
 // item on the board's core).
 inline int err_rpt(int code, const char *context) { return code == 0 ? 0 : err_rptline(code, context); }
+// The error line of a named file refused for a reason: its context is
+// "<name>: <why>" ("[murv] Invalid argument : prof: the script is also the
+// report"), put together in the line itself, however long the name.
+int err_rptwhy(int code, const char *name, const char *why);
 
 // What a rejected item takes, said in one line after the item's error line:
 // "[murv] clkset1.pll1_ps takes 0 to 3".  The command that rejects a value

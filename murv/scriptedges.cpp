@@ -5,7 +5,6 @@
 // error: a cold file (CMakeLists.txt).
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,12 +21,7 @@ int scriptisreport(const char *name, int fd)
     if (got != 0 || !S_ISREG(sst.st_mode) || fstat(fout.fd, &rst) != 0 || !S_ISREG(rst.st_mode) ||
         sst.st_dev != rst.st_dev || sst.st_ino != rst.st_ino)
         return 0;
-    static const char why[] = ": the script is also the report";
-    static char context[PATH_MAX + sizeof why];
-    size_t n = textlen(name, PATH_MAX);
-    memcpy(context, name, n);
-    memcpy(context + n, why, sizeof why);
-    return err_rpt(EINVAL, context);
+    return err_rptwhy(EINVAL, name, "the script is also the report");
 }
 
 // Refuses a command line that does not run whole: the error line shows its
