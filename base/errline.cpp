@@ -15,34 +15,21 @@ pendinghint pending;
 
 rline &rline::tag(void) { return ch('[').text(run.sys).text("] "); }
 
-// Codes travel as signed 16-bit numbers.
-static int narrow(int code)
-{
-    int n = code & 0xFFFF;
-    return n >= 0x8000 ? n - 0x10000 : n;
-}
-
-int err_rptline(int code, const char *context)
-{
-    int n = narrow(code);
-    if (n != 0)
-        rline(STDERR_FILENO).tag().text(strerror(n)).text(" : ").text(context).text("\n").put();
-    return n;
-}
+int err_rptline(int code, const char *context) { return err_rptwhy(code, context, nullptr); }
 
 int err_rptwhy(int code, const char *name, const char *why)
 {
-    int n = narrow(code);
-    if (n != 0)
-        rline(STDERR_FILENO)
-            .tag()
-            .text(strerror(n))
-            .text(" : ")
-            .text(name)
-            .text(": ")
-            .text(why)
-            .text("\n")
-            .put();
+    // Codes travel as signed 16-bit numbers.
+    int n = code & 0xFFFF;
+    if (n >= 0x8000)
+        n -= 0x10000;
+    if (n == 0)
+        return 0;
+    rline out(STDERR_FILENO);
+    out.tag().text(strerror(n)).text(" : ").text(name);
+    if (why)
+        out.text(": ").text(why);
+    out.text("\n").put();
     return n;
 }
 
@@ -73,17 +60,15 @@ void resetstdguard(void) { stdclean = 0; }
 // Whether fd is the memory device: the character device 1:1 under any
 // name, or the very file that /dev/mem names (found with stat by name, as
 // the page mapping may not have opened it yet; on a test board an image
-// file bound there).  Only a regular file or a device can be that file.
+// file bound there).
 static bool intomem(int fd)
 {
     struct stat st, mem;
     if (fstat(fd, &st) != 0)
         return false;
-    if (S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 1)
+    if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 1))
         return true;
-    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode))
-        return false;
-    return stat("/dev/mem", &mem) == 0 && st.st_dev == mem.st_dev && st.st_ino == mem.st_ino;
+    return stat("/dev/mem", &mem) == 0 && st.st_ino == mem.st_ino && st.st_dev == mem.st_dev;
 }
 
 void guardstd(int fd)
@@ -96,12 +81,11 @@ void guardstd(int fd)
     }
     // Not a byte goes to it.  Standard error is told of standard output
     // (unless it is the memory device too, when nothing can be told); the
-    // report so far is written where it goes, unless that is the memory
-    // device itself (before the mapping refuses it, it holds nothing).
+    // report so far is written where it goes: a report in the memory
+    // device holds nothing yet (nothing runs before the mapping, which
+    // refuses it).
     if (fd == STDOUT_FILENO)
-        err_rpt(EINVAL, "standard output is the memory device: nothing written to it; send it "
-                        "to a file, a pipe or a terminal");
-    if (fout.fd != fd && (fout.fd > STDERR_FILENO || !intomem(fout.fd)))
-        flushreport();
+        err_rpt(EINVAL, "stdout is the memory device: use a file");
+    flushreport();
     exit(EINVAL);
 }

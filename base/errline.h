@@ -19,7 +19,8 @@ int err_rptline(int code, const char *context);
 inline int err_rpt(int code, const char *context) { return code == 0 ? 0 : err_rptline(code, context); }
 // The error line of a named file refused for a reason: its context is
 // "<name>: <why>" ("[murv] Invalid argument : prof: the script is also the
-// report"), put together in the line itself, however long the name.
+// report"), put together in the line itself, however long the name; with
+// why null, err_rptline's line.
 int err_rptwhy(int code, const char *name, const char *why);
 
 // What a rejected item takes, said in one line after the item's error line:

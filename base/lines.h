@@ -20,18 +20,15 @@ struct scriptin {
     // pipe, whose script ends there anyway; /dev/zero has no line end).
     // Otherwise (a terminal) the rest is read and dropped.
     bool stoplong;
-    // Set by the reader's caller when a NUL byte in a line is damage, as
-    // in a check: an over-long line of NUL bytes and blanks is then read
-    // on to its end, to tell a crash's padding from text.
-    bool nulwhole;
-    // After a line flagged LINE_NUL: the physical line that holds the NUL
-    // byte (a NUL ends its command line: nothing joins after it), and
-    // whether the whole command line is NUL bytes and blanks.
-    unsigned nulline;
-    bool nulblank;
     unsigned nlines;   // the newlines read: the next line is line nlines + 1
     char *pos;         // the part of buf read but not yet taken
     char *end;
+    // After a line flagged LINE_NUL: the physical line that holds the NUL
+    // byte (a NUL ends its command line: nothing joins after it), and the
+    // end in the caller's buffer of what was read of it, the bytes after
+    // the NUL included.
+    unsigned nulline;
+    const char *nulend;
     char buf[4096];
 };
 
@@ -45,16 +42,14 @@ void openscript(scriptin *in, int fd);
 // Reads one command line into buf (size bytes, MURV_LINE_MAX for a script):
 // the physical lines that backslash-newline joins, each such backslash a
 // blank, without the newline; null at the end of input or on a read error.
-// A line that does not fit in the buffer is refused: *flags (when given)
-// holds LINE_TOOLONG, and buf holds its start; its rest is read and
-// dropped, unless in->stoplong (or, with in->nulwhole, read on while it is
-// NUL bytes and blanks).  A NUL byte ends the text of its line: buf holds
-// the text before it, *flags holds LINE_NUL, and in->nulline and
-// in->nulblank say where and what it was.  A continued line that the end of input cuts off (the last
-// line ends in a backslash, with its newline or without one) is dropped:
-// null, and *cutoff (when given) says so, with buf holding what was read
-// of it.  A descriptor left non-blocking is waited on with
-// poll(2).
-char *getcmdline(char *buf, int size, scriptin *in, unsigned *flags = nullptr, bool *cutoff = nullptr);
+// A line that does not fit in the buffer is refused: *flags holds
+// LINE_TOOLONG, and buf holds its start; its rest is read and
+// dropped, unless in->stoplong (when it holds a NUL byte, the rest is then
+// left for the next reads, as lines of their own).  A NUL byte ends the text of its line: buf holds the
+// text before it, *flags holds LINE_NUL, and in->nulline and in->nulend say where it was and what was
+// read of that line.  A continued line that the end of input cuts off (the last line ends in a
+// backslash, with its newline or without one) is dropped: null, and *cutoff (when given) says so, with
+// buf holding what was read of it.  A descriptor left non-blocking is waited on with poll(2).
+char *getcmdline(char *buf, int size, scriptin *in, unsigned *flags, bool *cutoff = nullptr);
 
 #endif

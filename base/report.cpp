@@ -41,8 +41,11 @@ MURV_COLD void setreport(int fd, bool tty)
     markcut();
 }
 
+unsigned reportmarks;
+
 MURV_COLD void markcut(void)
 {
+    reportmarks++;
     itemstart = -1;
     // A muted report drops each item's report as a cut one's rest is
     // dropped: the flush stays as it is (a test of its own there made the

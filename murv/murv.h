@@ -35,15 +35,14 @@ int promptto(void);
 int refuseline(int code, const char *line);
 void linehint(const char *name, unsigned line);
 // A line the reader flagged (flags: LINE_TOOLONG, LINE_NUL; start: the
-// line it starts on; ran: a command line of the script has run before
-// it).  Too long: refused whole (E2BIG).  A NUL byte, outside a check: a
-// note, and 0 (the text before it runs).  In a check: refused (EBADMSG),
-// unless it and everything after it in the script are NUL bytes, blanks
-// and comments with nothing run before it (a crash's padding): the script
-// is then read to its end, *ended is set and the script's result (0, or
-// its read error) returned.  Returns 0 or the code of the refusal.
-int flaggedline(scriptin &in, const char *name, char *line, unsigned flags, unsigned start, bool ran,
-                bool *ended);
+// line it starts on).  Too long: refused whole (E2BIG).  A NUL byte,
+// outside a check: a note, and 0 (the text before it runs).  In a check:
+// refused (EBADMSG), unless it and everything after it in the script are
+// NUL bytes, blanks and comments with no item run before it (a crash's
+// padding): the script is then read to its end and -1 returned (the
+// script ends as its input does).  Returns 0, -1 or the code of the
+// refusal.
+int flaggedline(scriptin &in, const char *name, char *line, unsigned flags, unsigned start);
 int scriptend(const scriptin &in, const char *name, const char *line, bool cutoff, unsigned start,
               int result);
 

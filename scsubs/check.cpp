@@ -27,8 +27,7 @@ int docheck(void)
         int n = err_rpt(ENOMSG, "-c compared no setting");
         rline(STDERR_FILENO)
             .tag()
-            .text("a check needs settings to compare with the board, such as usb=on, or -i with a "
-                  "saved report\n")
+            .text("a check needs settings (usb=on) or -i with a saved report\n")
             .put();
         return n;
     }

@@ -33,7 +33,8 @@ std::vector<std::string> readall(const std::string &input)
     openscript(&in, fileno(f));
     std::vector<std::string> lines;
     char buf[MURV_LINE_MAX];
-    while (getcmdline(buf, (int)sizeof buf, &in))
+    unsigned flags;
+    while (getcmdline(buf, (int)sizeof buf, &in, &flags))
         lines.push_back(buf);
     fclose(f);
     return lines;
@@ -114,37 +115,38 @@ TEST(Getcmdline, LongLinesAreRefusedWhole)
 }
 
 // Each line read with what the reader flags about a NUL byte: the text
-// before it, the physical line that held it (0: none), and whether the
-// command line is NUL bytes and blanks only.
+// before it, the physical line that held it (0: none), and what was read
+// of that line, the bytes after the NUL included.
 struct nulread {
     std::string text;
     unsigned flags, line;
-    bool blank;
+    std::string read;
     bool operator==(const nulread &o) const
     {
-        return text == o.text && flags == o.flags && line == o.line && blank == o.blank;
+        return text == o.text && flags == o.flags && line == o.line && read == o.read;
     }
 };
 
 std::ostream &operator<<(std::ostream &o, const nulread &r)
 {
-    return o << "[" << r.text << "] flags " << r.flags << " line " << r.line
-             << (r.blank ? " blank" : "");
+    return o << "[" << r.text << "] flags " << r.flags << " line " << r.line << " read "
+             << r.read.size();
 }
 
-std::vector<nulread> readnul(const std::string &input, bool whole)
+std::vector<nulread> readnul(const std::string &input, bool stoplong)
 {
     FILE *f = script(input);
     scriptin in;
     openscript(&in, fileno(f));
-    in.stoplong = true;
-    in.nulwhole = whole;
+    in.stoplong = stoplong;
     std::vector<nulread> lines;
     char buf[MURV_LINE_MAX];
     unsigned flags;
-    while (getcmdline(buf, (int)sizeof buf, &in, &flags))
+    while (getcmdline(buf, (int)sizeof buf, &in, &flags)) {
+        bool nul = flags & LINE_NUL;
         lines.push_back(
-            {buf, flags, flags & LINE_NUL ? in.nulline : 0, flags & LINE_NUL ? in.nulblank : false});
+            {buf, flags, nul ? in.nulline : 0, nul ? std::string(buf, (size_t)(in.nulend - buf)) : ""});
+    }
     fclose(f);
     return lines;
 }
@@ -152,53 +154,49 @@ std::vector<nulread> readnul(const std::string &input, bool whole)
 TEST(Getcmdline, NulBytesAreFlagged)
 {
     using R = std::vector<nulread>;
-    const std::string z(1, '\0'), z3000(3000, '\0');
+    const std::string z(1, '\0'), z2047(2047, '\0'), z953(953, '\0');
     const int N = LINE_NUL, L = LINE_TOOLONG;
     const struct {
         const char *what;
         std::string input;
-        bool whole;
+        bool stoplong;
         R want;
     } cases[] = {
-        {"no NUL", "usb\nirda", true, {{"usb", 0, 0, false}, {"irda", 0, 0, false}}},
+        {"no NUL", "usb\nirda", true, {{"usb", 0, 0, ""}, {"irda", 0, 0, ""}}},
         {"a NUL ends the text",
          "usb=off" + z + "irda=on\nuart\n",
          false,
-         {{"usb=off", N, 1, false}, {"uart", 0, 0, false}}},
+         {{"usb=off", N, 1, "usb=off" + z + "irda=on\n"}, {"uart", 0, 0, ""}}},
         {"on the last line, without a newline",
          "usb\nirda" + z,
          false,
-         {{"usb", 0, 0, false}, {"irda", N, 2, false}}},
-        {"NUL bytes and blanks",
-         "# c\n" + z + " \t" + z + "\n",
+         {{"usb", 0, 0, ""}, {"irda", N, 2, "irda" + z}}},
+        {"the line a continuation ends on",
+         "usb \\\n" + z + "\n",
          false,
-         {{"# c", 0, 0, false}, {"", N, 2, true}}},
-        {"the line a continuation ends on", "usb \\\n" + z + "\n", false, {{"usb  ", N, 2, false}}},
-        // A block of NUL bytes longer than the buffer: flagged as both;
-        // read as damage, it is read on to its line end and is padding.
-        {"long padding, read on",
-         z3000 + "\nusb\n",
+         {{"usb  ", N, 2, "usb  " + z + "\n"}}},
+        // Longer than the buffer: flagged as both.  With stoplong its rest
+        // comes as lines of its own, the character after the room
+        // included; without, it is dropped.
+        {"long, its rest read as lines",
+         z2047 + z953 + "usb\nirda\n",
          true,
-         {{"", N | L, 1, true}, {"usb", 0, 0, false}}},
-        // At other text the reading stops (one character past it, as a
-        // refused line's does): the caller ends the script there.
-        {"long padding, then text on its line",
-         z3000 + "usb\nirda\n",
-         true,
-         {{"", N | L, 1, false}, {"sb", 0, 0, false}, {"irda", 0, 0, false}}},
-        {"long padding to the end", "\n" + z3000, true, {{"", 0, 0, false}, {"", N | L, 2, true}}},
-        {"text, then NUL bytes past the buffer",
-         "usb" + z3000 + "\nirda\n",
-         true,
-         {{"usb", N | L, 1, false}, {"", N, 1, true}, {"irda", 0, 0, false}}},
-        // Not read as damage, the long line's rest stays unread.
-        {"long padding, not read on",
-         z3000 + "\nusb\n",
+         {{"", N | L, 1, z2047}, {"", N, 1, z953 + "usb\n"}, {"irda", 0, 0, ""}}},
+        {"long, its rest dropped",
+         z2047 + z953 + "usb\nirda\n",
          false,
-         {{"", N | L, 1, true}, {"", N, 1, true}, {"usb", 0, 0, false}}},
+         {{"", N | L, 1, z2047}, {"irda", 0, 0, ""}}},
+        {"filling the room, then a newline",
+         "usb" + z + std::string(2043, 'x') + "\nirda\n",
+         true,
+         {{"usb", N, 1, "usb" + z + std::string(2043, 'x')}, {"irda", 0, 0, ""}}},
+        {"filling the room, then the end",
+         "usb" + z + std::string(2043, 'x'),
+         true,
+         {{"usb", N, 1, "usb" + z + std::string(2043, 'x')}}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(readnul(c.input, c.whole), c.want) << c.what;
+        EXPECT_EQ(readnul(c.input, c.stoplong), c.want) << c.what;
 }
 
 // Where the end of input leaves the last command line: what the reader
@@ -335,17 +333,6 @@ TEST(Getcmdline, StopLongLeavesTheRestUnread)
     in.stoplong = true;
     ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &flags), nullptr);
     EXPECT_EQ(flags, (unsigned)(LINE_TOOLONG | LINE_NUL));
-    EXPECT_TRUE(in.nulblank);
-    close(zero);
-    // Read as damage (a check's script), the NUL bytes of /dev/zero are
-    // read on only as far as padding goes: the reader still returns.
-    zero = open("/dev/zero", O_RDONLY);
-    ASSERT_GE(zero, 0);
-    openscript(&in, zero);
-    in.stoplong = in.nulwhole = true;
-    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &flags), nullptr);
-    EXPECT_EQ(flags, (unsigned)(LINE_TOOLONG | LINE_NUL));
-    EXPECT_FALSE(in.nulblank);
     close(zero);
 }
 
@@ -364,7 +351,8 @@ TEST(Getcmdline, CountsLines)
     std::vector<unsigned> starts;
     for (;;) {
         unsigned start = in.nlines + 1;
-        if (!getcmdline(buf, (int)sizeof buf, &in))
+        unsigned flags;
+        if (!getcmdline(buf, (int)sizeof buf, &in, &flags))
             break;
         starts.push_back(start);
     }

@@ -34,7 +34,7 @@ t ck-profile-match      '-c -i prof' "$MATCH" '' 0  mk:prof="$PROFILE"
 # own: no items (the status-all mode), items that ask for nothing (show
 # only, a commit, the write mode), a profile of blank lines and comments.
 NOTHING=$'[murv] No message of desired type : -c compared no setting\n'
-NOTHING+=$'[murv] a check needs settings to compare with the board, such as usb=on, or -i with a saved report\n'
+NOTHING+=$'[murv] a check needs settings (usb=on) or -i with a saved report\n'
 t ck-status-all         '-c' '' "$NOTHING" 42
 t ck-show-only          '-c usb clkset1 clkset2.usbdiv dma chipid' '' "$NOTHING" 42
 t ck-nothing-commit     '-c clkset1.write' '' "$NOTHING" 42
@@ -46,7 +46,7 @@ t ck-nothing-comments   '-c -i prof' '' "$NOTHING" 42  mk:prof=$'# saved\n\n  \n
 # the line-length limit.  Only a script of nothing but NUL bytes, blanks and
 # comments, what a crash leaves of a file being written, is a check of
 # nothing (42).
-BADNUL=$'[murv] Bad message : a NUL byte: a check reads text only; save the profile again\n'
+BADNUL=$'[murv] Bad message : a NUL byte: save the profile again\n'
 NULS=$(printf '\\0000%.0s' {1..4096})
 t ck-nul-in-line        '-c -i prof' '' "$BADNUL"$'[murv] in prof, line 2\n' 74 \
     mkesc:prof='ethernet=on\nusb=off\0000irda=on\nuart=off\n'
@@ -61,7 +61,8 @@ t ck-nul-then-nul-text  '-c -i prof' '' "$BADNUL"$'[murv] in prof, line 1\n' 74 
     mkesc:prof="\\0000\\n\\0000usb=on\\n"
 t ck-nul-beats-length   '-c -i prof' '' "$BADNUL"$'[murv] in prof, line 1\n' 74 \
     mkesc:prof="usb=on$NULS\\nirda=off\\n"
-# Padding with nothing before it is the script's end: the items compared.
+# A script of padding alone asks for nothing, as an empty one: the command
+# line's items are compared.
 t ck-nul-script-items   '-c -i prof usb=on' "$MATCH" '' 0  mkesc:prof="$NULS"
 t ck-nul-dev-zero       '-c -i /dev/zero' '' "$BADNUL"$'[murv] in /dev/zero, line 1\n' 74
 # One switch: the board's state, then the item that sets it, by its whole

@@ -401,7 +401,7 @@ t 'report is /dev/mem, status-all'  '-o /dev/mem'  ''  "${E_EINVAL}/dev/mem$DEVM
 # 0x0: nothing at address 0; an image grown at its end fails the dump).
 # Help, usage and version come before the mapping: /dev/mem is found by
 # its name.  Standard error is told of standard output; of itself, nothing.
-OUTMEM="${E_EINVAL}standard output is the memory device: nothing written to it; send it to a file, a pipe or a terminal"$'\n'
+OUTMEM="${E_EINVAL}stdout is the memory device: use a file"$'\n'
 t 'stdout is /dev/mem: --help'      '--help'  ''  "$OUTMEM"  22  sim='--mem-fd 1'  peek='0x0=0'
 t 'stdout is /dev/mem: -h'          '-h'  ''  "$VERSION$OUTMEM"  22  sim='--mem-fd 1'  peek='0x0=0'
 t 'stdout is /dev/mem: --version'   '--version'  ''  "$OUTMEM"  22  sim='--mem-fd 1+'

@@ -125,7 +125,7 @@ t sc-long-blank         '-w -i s' '' "$(E7 '')"$'\n'"$(AT s 1)"$'\n' 7 mk:s="$(p
 # Outside a check a NUL byte ends the text of its line, which runs, and a
 # note on standard error names the line; a line of NUL bytes runs nothing.
 # (A check refuses it: check.sh.)
-NULNOTE() { printf '# in %s, line %s: the text after a NUL byte is not run: remove the NUL byte to run the whole line\n' "$@"; }
+NULNOTE() { printf '# in %s, line %s: a NUL byte cuts the line: remove it\n' "$@"; }
 t sc-nul-note           '-i s' $'IRDA=off\nUSB=on\n# UART=on enables max baud of 460K, =off for max of 230K\nUART=off\n' \
     "$(NULNOTE s 2)"$'\n' 0 mkesc:s='irda\nusb\0000irda=on\nuart\n'
 t sc-nul-only           '-w -i s' '' "$(NULNOTE s 1)"$'\n' 0 mkesc:s='\0000\0000\0000'
