@@ -17,6 +17,11 @@ int err_rptline(int code, const char *context);
 // settled here, without a call (measured, 42 instructions less a script
 // item on the board's core).
 inline int err_rpt(int code, const char *context) { return code == 0 ? 0 : err_rptline(code, context); }
+// The error line of a named file refused for a reason: its context is
+// "<name>: <why>" ("[murv] Invalid argument : prof: the script is also the
+// report"), put together in the line itself, however long the name; with
+// why null, err_rptline's line.
+int err_rptwhy(int code, const char *name, const char *why);
 
 // What a rejected item takes, said in one line after the item's error line:
 // "[murv] clkset1.pll1_ps takes 0 to 3".  The command that rejects a value
@@ -42,5 +47,15 @@ extern pendinghint pending;
 // Forgets a hint without printing it: one store, made in place (the
 // dispatcher does it for every item).
 inline void nohint(void) { pending.what = nullptr; }
+
+// Standard output or standard error (fd 1 or 2) that is the memory device
+// takes none of murv's bytes: its first line, before it is written, ends
+// the run with EINVAL (22), standard output's with an error line on
+// standard error.  Tested once a descriptor, where it is first written: a
+// line of its own (rline::putline) and the --help text, the cold paths;
+// the report has its own refusal once /dev/mem is mapped.
+void guardstd(int fd);
+// Forgets what guardstd found (part of resetbase).
+void resetstdguard(void);
 
 #endif

@@ -56,6 +56,10 @@ static int getbyte(scriptin *in)
     return (unsigned char)*in->pos++;
 }
 
+// getbyte for the reader's rare paths: Thumb code of its own, so that the
+// reader keeps its own copy inline.
+MURV_COLD __attribute__((noinline)) static int getbytecold(scriptin *in) { return getbyte(in); }
+
 // Up to max characters into w, up to and including a newline: how many.
 // *len: how many come before the first NUL byte among them (a NUL ends the
 // text of its line), found in the same pass as the newline.
@@ -96,7 +100,7 @@ static size_t readpart(scriptin *in, char *w, size_t max, size_t *len)
 MURV_COLD __attribute__((noinline)) static void droprest(scriptin *in, int c)
 {
     int prev = c;
-    while ((c = getbyte(in)) >= 0) {
+    while ((c = getbytecold(in)) >= 0) {
         if (c == '\n') {
             in->nlines++;
             if (prev != '\\')
@@ -104,6 +108,16 @@ MURV_COLD __attribute__((noinline)) static void droprest(scriptin *in, int c)
         }
         prev = c;
     }
+}
+
+// A NUL byte in the physical line `line` that ends at end, the last of
+// its command line: flagged (f) for the caller.
+MURV_COLD __attribute__((noinline)) static void nulmark(scriptin *in, const char *end, unsigned line,
+                                                        unsigned f, unsigned *flags)
+{
+    *flags |= f;
+    in->nulline = line;
+    in->nulend = end;
 }
 
 // A command line that the end of input cuts off: none of it runs.
@@ -116,21 +130,49 @@ static char *cutoffat(bool *cutoff)
 
 enum nextstep { JOIN, LINE, NOLINE };
 
+// After a physical line that filled the room and held a NUL byte (c: the
+// character after the room; end: the room's end): the command line ends
+// there, flagged, over-long unless a newline or the end of input came
+// next.  With stoplong the rest of an over-long one is left for the next
+// reads, c included, as lines of their own: a check reads them, to tell
+// padding from text (elsewhere the script ends there).  Rare: Thumb code, out of the reader's way.
+MURV_COLD __attribute__((noinline)) static bool nulpast(scriptin *in, const char *end, unsigned *flags)
+{
+    int c = getbytecold(in);
+    if (c < 0 && in->err != 0)
+        return false;
+    unsigned line = in->nlines + 1, f = LINE_NUL;
+    if (c == '\n') {
+        in->nlines++;
+    } else if (c >= 0) {
+        f |= LINE_TOOLONG;
+        if (in->stoplong)
+            in->pos--;   // c is still in the buffer: getbyte has just taken it
+        else
+            droprest(in, c);
+    }
+    nulmark(in, end, line, f, flags);
+    return true;
+}
+
 // The room for the command line is used up before the physical line's
 // newline (with room 1, before any of it; len characters of w were read,
 // up to the first NUL byte).  The line fits only when its newline, or the
 // end of input, comes next.  Anything else: the command line is refused
 // whole.  Returns whether to join the next physical line (the line read
 // ends in a backslash, perhaps), to return the line, or to return none.
-static nextstep pastroom(scriptin *in, const char *w, int room, size_t len, bool *toolong, bool *cutoff)
+static nextstep pastroom(scriptin *in, const char *w, int room, size_t len, unsigned *flags,
+                         bool *cutoff)
 {
+    if (room > 1 && len != (size_t)room - 1)
+        return nulpast(in, w + room - 1, flags) ? LINE : NOLINE;
     int c = getbyte(in);
     if (c < 0) {
         if (in->err != 0)
             return NOLINE;
         // The input's last line, without a newline: it ends the command
         // line, unless it ends in a backslash, which the end cuts off.
-        if (room > 1 && (len != (size_t)room - 1 || w[len - 1] != '\\'))
+        if (room > 1 && w[len - 1] != '\\')
             return LINE;
         cutoffat(cutoff);   // continued, then the end
         return NOLINE;
@@ -138,20 +180,18 @@ static nextstep pastroom(scriptin *in, const char *w, int room, size_t len, bool
     if (c != '\n') {
         if (!in->stoplong)
             droprest(in, c);
-        if (toolong)
-            *toolong = true;
+        *flags |= LINE_TOOLONG;
         return LINE;
     }
     in->nlines++;
-    if (len == 0 || len != (size_t)room - 1)
-        return LINE;   // empty, or cut short by a NUL byte
+    if (len == 0)
+        return LINE;   // empty
     return JOIN;
 }
 
-char *getcmdline(char *buf, int size, scriptin *in, bool *toolong, bool *cutoff)
+char *getcmdline(char *buf, int size, scriptin *in, unsigned *flags, bool *cutoff)
 {
-    if (toolong)
-        *toolong = false;
+    *flags = 0;
     if (cutoff)
         *cutoff = false;
     char *w = buf;
@@ -173,14 +213,17 @@ char *getcmdline(char *buf, int size, scriptin *in, bool *toolong, bool *cutoff)
             w[0] = '\0';
         }
         if (full) {
-            nextstep step = pastroom(in, w, room, len, toolong, cutoff);
+            nextstep step = pastroom(in, w, room, len, flags, cutoff);
             if (step != JOIN)
                 return step == LINE ? buf : nullptr;
         } else {
             // The last line without a newline, or one cut by a NUL byte:
             // a backslash at the end of the last line would continue it.
-            if (len == 0 || w[len - 1] != '\n')
+            if (len == 0 || w[len - 1] != '\n') {
+                if (len != k)
+                    nulmark(in, w + k, in->nlines + (w[k - 1] != '\n'), LINE_NUL, flags);
                 return len == k && w[len - 1] == '\\' ? cutoffat(cutoff) : buf;
+            }
             w[--len] = '\0';
             if (len == 0)
                 return buf;

@@ -42,6 +42,9 @@ void setreport(int fd, bool tty);
 // place, without a call (measured, 7 instructions less a script item on
 // the board's core).  markcut sets the mark whatever the report.
 void markcut(void);
+// How many marks markcut has set: in a check (a muted report) at least one
+// an item, so that a script tells whether an item ran before a line.
+extern unsigned reportmarks;
 inline void markreport(void)
 {
     if (fout.cut || fout.mute)

@@ -104,14 +104,18 @@ static int runlines(scriptin &in, const char *name, bool interactive, int result
             rline(promptfd).text("\nmurv> ").put();
         }
         unsigned start = in.nlines + 1;   // the line the command line starts on
-        bool toolong, cutoff;
-        if (!getcmdline(line, (int)sizeof line, &in, &toolong, &cutoff))
+        unsigned flags;
+        bool cutoff;
+        if (!getcmdline(line, (int)sizeof line, &in, &flags, &cutoff))
             return scriptend(in, name, line, cutoff, start, result);
-        if (toolong) {
-            // None of it runs: the line's start names it.
-            result = refuseline(E2BIG, line);
-            linehint(name, start);
-            continue;
+        if (flags) {
+            // Too long, or a NUL byte: refused, run after a note, or (in
+            // a check, padding before any item) read to the script's end.
+            int rc = flaggedline(in, name, line, flags, start);
+            if (rc > 0)
+                result = rc;
+            if (rc != 0)
+                continue;
         }
         char *p = line;
         while (isws(*p))

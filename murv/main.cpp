@@ -5,7 +5,6 @@
 // (murv/murv.cpp).  All of it runs once a run: a cold file (CMakeLists.txt).
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
@@ -248,12 +247,7 @@ static void reportisdevmem(void)
         mem = rst.st_dev == mst.st_dev && rst.st_ino == mst.st_ino;
     if (!mem)
         return;
-    static const char why[] = ": the report would go into the memory device";
-    static char context[PATH_MAX + sizeof why];
-    size_t n = textlen(run.outfile, PATH_MAX);
-    memcpy(context, run.outfile, n);
-    memcpy(context + n, why, sizeof why);
-    exit(err_rpt(EINVAL, context));
+    exit(err_rptwhy(EINVAL, run.outfile, "the report would go into the memory device"));
 }
 
 static void mapregisters(void)

@@ -5,14 +5,18 @@
 // error: a cold file (CMakeLists.txt).
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/state.h"
 #include "base/words.h"
 #include "murv/murv.h"
 #include "scsubs/scsubs.h"
+
+// The report marks as the script began (openscriptfile): an item run
+// since adds one.
+static unsigned marksatstart;
 
 int scriptisreport(const char *name, int fd)
 {
@@ -21,12 +25,7 @@ int scriptisreport(const char *name, int fd)
     if (got != 0 || !S_ISREG(sst.st_mode) || fstat(fout.fd, &rst) != 0 || !S_ISREG(rst.st_mode) ||
         sst.st_dev != rst.st_dev || sst.st_ino != rst.st_ino)
         return 0;
-    static const char why[] = ": the script is also the report";
-    static char context[PATH_MAX + sizeof why];
-    size_t n = textlen(name, PATH_MAX);
-    memcpy(context, name, n);
-    memcpy(context + n, why, sizeof why);
-    return err_rpt(EINVAL, context);
+    return err_rptwhy(EINVAL, name, "the script is also the report");
 }
 
 // Refuses a command line that does not run whole: the error line shows its
@@ -52,6 +51,7 @@ int openscriptfile(const char *name, int *fd, bool *interactive)
 {
     *fd = STDIN_FILENO;
     *interactive = false;
+    marksatstart = reportmarks;
     if (strcmp(name, "-") != 0) {
         *fd = open(name, O_RDONLY);
         return *fd < 0 ? err_rpt(errno, name) : 0;
@@ -81,17 +81,21 @@ int promptto(void)
 // After a failing line's error lines: which line of which script it was,
 // as given to -i ("[murv] in profile.txt, line 2"; standard input by that
 // name).  A continued line is named by the line it starts on.
-void linehint(const char *name, unsigned line)
+// "<lead><script>, line <n><tail>" on standard error, after the tag
+// ("[murv] ") when tag is set.
+static void wherenote(bool tag, const char *lead, const char *name, unsigned line, const char *tail)
 {
-    rline(STDERR_FILENO)
-        .tag()
-        .text("in ")
+    rline out(STDERR_FILENO);
+    if (tag)
+        out.tag();
+    out.text(lead)
         .text(strcmp(name, "-") == 0 ? "standard input" : name)
         .text(", line ")
-        .dec((int)line)
-        .text("\n")
-        .put();
+        .dec((int)line);
+    out.text(tail).put();
 }
+
+void linehint(const char *name, unsigned line) { wherenote(true, "in ", name, line, "\n"); }
 
 // The script's result once no command line is left: result, unless the
 // input did not end as a script ends.  start: the line the last command
@@ -112,4 +116,62 @@ int scriptend(const scriptin &in, const char *name, const char *line, bool cutof
         return rc;
     }
     return result;
+}
+
+// A NUL byte in a check's script, in the physical line nulline (the first
+// that held one): the script is damaged, as a crash or a power cut leaves
+// a file that was being written.
+static int badnul(const char *name, unsigned nulline)
+{
+    int rc = err_rpt(EBADMSG, "a NUL byte: save the profile again");
+    linehint(name, nulline);
+    return rc;
+}
+
+// Whether the line read, up to end, is NUL bytes and blanks only.
+static bool padding(const char *p, const char *end)
+{
+    while (p != end && (*p == '\0' || isws(*p)))
+        p++;
+    return p == end;
+}
+
+// After a check's line of NUL bytes and blanks with no item run before it:
+// the rest of the script, read to its end, holds nothing but such lines
+// (up to 1 MiB of them: /dev/zero has no end), blank lines and comments
+// (-1: the script ends as the input does), or it is refused, naming the
+// first NUL line.
+static int heldrest(scriptin &in, const char *name, char *line, unsigned nulline)
+{
+    for (unsigned n = 0; n < 512; n++) {
+        unsigned flags;
+        bool cutoff;
+        if (!getcmdline(line, MURV_LINE_MAX, &in, &flags, &cutoff))
+            return cutoff ? badnul(name, nulline) : -1;
+        const char *p = line;
+        while (isws(*p))
+            p++;
+        if (flags == 0 ? *p != '\0' && *p != '#' : !(flags & LINE_NUL) || !padding(line, in.nulend))
+            break;
+    }
+    return badnul(name, nulline);
+}
+
+int flaggedline(scriptin &in, const char *name, char *line, unsigned flags, unsigned start)
+{
+    // A NUL byte comes first in a check (a block of NUL bytes is damage,
+    // not a long line); elsewhere a line too long is refused as ever.
+    if (!(flags & LINE_NUL) || (!run.check && (flags & LINE_TOOLONG))) {
+        // None of it runs: the line's start names it.
+        int rc = refuseline(E2BIG, line);
+        linehint(name, start);
+        return rc;
+    }
+    if (!run.check) {
+        wherenote(false, "# in ", name, in.nulline, ": a NUL byte cuts the line: remove it\n");
+        return 0;
+    }
+    if (reportmarks == marksatstart && padding(line, in.nulend))
+        return heldrest(in, name, line, in.nulline);
+    return badnul(name, in.nulline);
 }

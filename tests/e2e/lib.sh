@@ -24,7 +24,10 @@
 #                    murv writes to it is compared with STDOUT when "out"
 #                    is on it, else with STDERR.  With both "out" and "err"
 #                    on it, STDOUT holds both, interleaved as shown, and
-#                    STDERR is ''
+#                    STDERR is ''.  "err2" in place of "err" puts standard
+#                    error on a second terminal of its own, compared with
+#                    STDERR (tty='in out err2': two terminals, as a user
+#                    with standard error in another window has them)
 #   poke='R=V ...'   registers set on the fresh board before the run; R is
 #                    a register name (`tools/simboard --regs`, at its own
 #                    width) or an address (32 bits)
@@ -36,6 +39,8 @@
 #                    murv changed nothing there
 #   mk:NAME=TEXT     create the file NAME holding TEXT in the scratch
 #                    directory before the run (repeatable)
+#   mkesc:NAME=TEXT  the same, TEXT written with printf %b: \0000 a NUL byte
+#                    (a shell word cannot hold one), \\ a backslash
 #   file:NAME=TEXT   after the run the file NAME holds exactly TEXT (repeatable)
 #   nofile=NAME      after the run there is no file NAME (repeatable)
 #   sim='OPTIONS'    more simboard options, as shell words: '--no-mem',
@@ -142,7 +147,7 @@ t() {
     shift 5
     # shellcheck disable=SC2034 # the peek lists are read through ${!list}
     local in='' pipe='' tty='' poke='' poke8='' poke16='' peek='' peek8='' peek16='' sim=''
-    local -a mk_names=() mk_texts=() file_names=() file_texts=() nofiles=()
+    local -a mk_names=() mk_texts=() mk_forms=() file_names=() file_texts=() nofiles=()
     e2e_options "$@" || return 0
 
     if [[ -n ${E2E_SEEN[$name]:-} ]]; then
@@ -186,7 +191,8 @@ e2e_options() {
         val=${kv#*=}
         case $key in
         in | pipe | tty | poke | poke8 | poke16 | peek | peek8 | peek16 | sim) printf -v "$key" '%s' "$val" ;;
-        mk:?*) mk_names+=("${key#mk:}") mk_texts+=("$val") ;;
+        mk:?*) mk_names+=("${key#mk:}") mk_texts+=("$val") mk_forms+=('%s') ;;
+        mkesc:?*) mk_names+=("${key#mkesc:}") mk_texts+=("$val") mk_forms+=('%b') ;;
         file:?*) file_names+=("${key#file:}") file_texts+=("$val") ;;
         nofile) nofiles+=("$val") ;;
         *)
@@ -203,8 +209,8 @@ e2e_validate() {
         return 1
     fi
     [[ $tty == 1 ]] && tty=in
-    if [[ -n $tty && ! ${tty//,/ } =~ ^\ *((in|out|err)\ *)+$ ]]; then
-        e2e_bad "case \"$name\": tty= wants 1 or some of in, out and err, not \"$tty\""
+    if [[ -n $tty && ! ${tty//,/ } =~ ^\ *((in|out|err2|err)\ *)+$ ]]; then
+        e2e_bad "case \"$name\": tty= wants 1 or some of in, out and err (or err2), not \"$tty\""
         return 1
     fi
     local w list rv reg_addr reg_width reg_value
@@ -255,7 +261,8 @@ e2e_setup() {
     local i
     for i in "${!mk_names[@]}"; do
         mkdir -p "$(dirname -- "$work/${mk_names[i]}")"
-        printf '%s' "${mk_texts[i]}" >"$work/${mk_names[i]}"
+        # shellcheck disable=SC2059 # the format is %s or %b
+        printf "${mk_forms[i]}" "${mk_texts[i]}" >"$work/${mk_names[i]}"
     done
     printf '%s' "$in" >"$dir/in"
 }
@@ -268,7 +275,12 @@ e2e_run_murv() {
     [[ -n $EMULATOR ]] && cmd+=(--emulator "$EMULATOR")
     cmd+=("${simopts[@]}" -- "${argv[@]}")
     local screen=$dir/out
-    if [[ -n $tty ]]; then
+    if [[ " ${tty//,/ } " == *" err2 "* ]]; then
+        # Standard error on a terminal of its own; the first one shows
+        # standard output, when that is on it.
+        [[ " ${tty//,/ } " == *" out "* ]] || screen=$dir/tty1
+        cmd=(python3 "$E2E_DIR/pty.py" "$tty" "$screen" "$dir/err2" -- "${cmd[@]}")
+    elif [[ -n $tty ]]; then
         [[ " ${tty//,/ } " == *" out "* ]] || screen=$dir/err
         cmd=(python3 "$E2E_DIR/pty.py" "$tty" "$screen" -- "${cmd[@]}")
     fi
@@ -279,6 +291,10 @@ e2e_run_murv() {
     else
         (cd "$work" && timeout -k 5 "$E2E_TIMEOUT" "${cmd[@]}" <"$dir/in" >"$dir/out" 2>"$dir/err")
         rc=$?
+    fi
+    # With err2 the second terminal's screen is what standard error showed.
+    if [[ -f $dir/err2 ]]; then
+        mv -f -- "$dir/err2" "$dir/err"
     fi
 }
 

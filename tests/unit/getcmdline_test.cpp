@@ -33,7 +33,8 @@ std::vector<std::string> readall(const std::string &input)
     openscript(&in, fileno(f));
     std::vector<std::string> lines;
     char buf[MURV_LINE_MAX];
-    while (getcmdline(buf, (int)sizeof buf, &in))
+    unsigned flags;
+    while (getcmdline(buf, (int)sizeof buf, &in, &flags))
         lines.push_back(buf);
     fclose(f);
     return lines;
@@ -71,9 +72,9 @@ std::vector<std::pair<std::string, bool>> readflagged(const std::string &input)
     openscript(&in, fileno(f));
     std::vector<std::pair<std::string, bool>> lines;
     char buf[MURV_LINE_MAX];
-    bool toolong = true;
-    while (getcmdline(buf, (int)sizeof buf, &in, &toolong))
-        lines.emplace_back(buf, toolong);
+    unsigned flags = LINE_NUL;
+    while (getcmdline(buf, (int)sizeof buf, &in, &flags))
+        lines.emplace_back(buf, (flags & LINE_TOOLONG) != 0);
     fclose(f);
     return lines;
 }
@@ -113,6 +114,91 @@ TEST(Getcmdline, LongLinesAreRefusedWhole)
         EXPECT_EQ(readflagged(c.input), c.want) << c.what;
 }
 
+// Each line read with what the reader flags about a NUL byte: the text
+// before it, the physical line that held it (0: none), and what was read
+// of that line, the bytes after the NUL included.
+struct nulread {
+    std::string text;
+    unsigned flags, line;
+    std::string read;
+    bool operator==(const nulread &o) const
+    {
+        return text == o.text && flags == o.flags && line == o.line && read == o.read;
+    }
+};
+
+std::ostream &operator<<(std::ostream &o, const nulread &r)
+{
+    return o << "[" << r.text << "] flags " << r.flags << " line " << r.line << " read "
+             << r.read.size();
+}
+
+std::vector<nulread> readnul(const std::string &input, bool stoplong)
+{
+    FILE *f = script(input);
+    scriptin in;
+    openscript(&in, fileno(f));
+    in.stoplong = stoplong;
+    std::vector<nulread> lines;
+    char buf[MURV_LINE_MAX];
+    unsigned flags;
+    while (getcmdline(buf, (int)sizeof buf, &in, &flags)) {
+        bool nul = flags & LINE_NUL;
+        lines.push_back(
+            {buf, flags, nul ? in.nulline : 0, nul ? std::string(buf, (size_t)(in.nulend - buf)) : ""});
+    }
+    fclose(f);
+    return lines;
+}
+
+TEST(Getcmdline, NulBytesAreFlagged)
+{
+    using R = std::vector<nulread>;
+    const std::string z(1, '\0'), z2047(2047, '\0'), z953(953, '\0');
+    const int N = LINE_NUL, L = LINE_TOOLONG;
+    const struct {
+        const char *what;
+        std::string input;
+        bool stoplong;
+        R want;
+    } cases[] = {
+        {"no NUL", "usb\nirda", true, {{"usb", 0, 0, ""}, {"irda", 0, 0, ""}}},
+        {"a NUL ends the text",
+         "usb=off" + z + "irda=on\nuart\n",
+         false,
+         {{"usb=off", N, 1, "usb=off" + z + "irda=on\n"}, {"uart", 0, 0, ""}}},
+        {"on the last line, without a newline",
+         "usb\nirda" + z,
+         false,
+         {{"usb", 0, 0, ""}, {"irda", N, 2, "irda" + z}}},
+        {"the line a continuation ends on",
+         "usb \\\n" + z + "\n",
+         false,
+         {{"usb  ", N, 2, "usb  " + z + "\n"}}},
+        // Longer than the buffer: flagged as both.  With stoplong its rest
+        // comes as lines of its own, the character after the room
+        // included; without, it is dropped.
+        {"long, its rest read as lines",
+         z2047 + z953 + "usb\nirda\n",
+         true,
+         {{"", N | L, 1, z2047}, {"", N, 1, z953 + "usb\n"}, {"irda", 0, 0, ""}}},
+        {"long, its rest dropped",
+         z2047 + z953 + "usb\nirda\n",
+         false,
+         {{"", N | L, 1, z2047}, {"irda", 0, 0, ""}}},
+        {"filling the room, then a newline",
+         "usb" + z + std::string(2043, 'x') + "\nirda\n",
+         true,
+         {{"usb", N, 1, "usb" + z + std::string(2043, 'x')}, {"irda", 0, 0, ""}}},
+        {"filling the room, then the end",
+         "usb" + z + std::string(2043, 'x'),
+         true,
+         {{"usb", N, 1, "usb" + z + std::string(2043, 'x')}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(readnul(c.input, c.stoplong), c.want) << c.what;
+}
+
 // Where the end of input leaves the last command line: what the reader
 // returned before it, and whether a continued line was cut off, with what
 // was read of it.
@@ -136,8 +222,9 @@ ending readtoend(scriptin *in)
 {
     ending e;
     char buf[MURV_LINE_MAX];
-    bool toolong, cutoff = true;
-    while (getcmdline(buf, (int)sizeof buf, in, &toolong, &cutoff))
+    unsigned flags;
+    bool cutoff = true;
+    while (getcmdline(buf, (int)sizeof buf, in, &flags, &cutoff))
         e.lines.push_back(buf);
     e.cutoff = cutoff;
     if (cutoff)
@@ -207,8 +294,9 @@ TEST(Getcmdline, ReadErrorEndsTheInput)
     scriptin in;
     openscript(&in, fd);
     char buf[MURV_LINE_MAX];
-    bool toolong, cutoff;
-    EXPECT_EQ(getcmdline(buf, (int)sizeof buf, &in, &toolong, &cutoff), nullptr);
+    unsigned flags;
+    bool cutoff;
+    EXPECT_EQ(getcmdline(buf, (int)sizeof buf, &in, &flags, &cutoff), nullptr);
     EXPECT_EQ(in.err, EISDIR);
     EXPECT_FALSE(cutoff);
     close(fd);
@@ -230,12 +318,12 @@ TEST(Getcmdline, StopLongLeavesTheRestUnread)
     openscript(&in, fileno(f));
     in.stoplong = true;
     char buf[MURV_LINE_MAX];
-    bool toolong = false;
-    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &toolong), nullptr);
-    EXPECT_TRUE(toolong);
+    unsigned flags = 0;
+    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &flags), nullptr);
+    EXPECT_EQ(flags, (unsigned)LINE_TOOLONG);
     EXPECT_EQ(std::string(buf), std::string(2047, 'x'));
     // The next line is the rest of the long one, not "usb".
-    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &toolong), nullptr);
+    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &flags), nullptr);
     EXPECT_EQ(std::string(buf), std::string(3000 - 2048, 'x'));
     fclose(f);
 
@@ -243,8 +331,8 @@ TEST(Getcmdline, StopLongLeavesTheRestUnread)
     ASSERT_GE(zero, 0);
     openscript(&in, zero);
     in.stoplong = true;
-    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &toolong), nullptr);
-    EXPECT_TRUE(toolong);
+    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &flags), nullptr);
+    EXPECT_EQ(flags, (unsigned)(LINE_TOOLONG | LINE_NUL));
     close(zero);
 }
 
@@ -263,7 +351,8 @@ TEST(Getcmdline, CountsLines)
     std::vector<unsigned> starts;
     for (;;) {
         unsigned start = in.nlines + 1;
-        if (!getcmdline(buf, (int)sizeof buf, &in))
+        unsigned flags;
+        if (!getcmdline(buf, (int)sizeof buf, &in, &flags))
             break;
         starts.push_back(start);
     }
