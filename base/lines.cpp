@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/report.h"
+#include "base/words.h"
 
 void openscript(scriptin *in, int fd)
 {
@@ -19,6 +20,9 @@ void openscript(scriptin *in, int fd)
     in->err = 0;
     in->eof = false;
     in->stoplong = false;
+    in->nulwhole = false;
+    in->nulline = 0;
+    in->nulblank = false;
     in->nlines = 0;
     in->pos = in->end = in->buf;
 }
@@ -106,6 +110,47 @@ MURV_COLD __attribute__((noinline)) static void droprest(scriptin *in, int c)
     }
 }
 
+// A NUL byte in the physical line `line`, the last of the command line
+// that buf holds up to end: flagged, with whether all of that is NUL bytes
+// and blanks (what a crash leaves in a file being written, with an empty
+// line or a comment before it).  Rare: Thumb code.
+MURV_COLD __attribute__((noinline)) static void nulfound(scriptin *in, const char *buf, const char *end,
+                                                         unsigned line, unsigned *flags)
+{
+    if (!flags)
+        return;
+    *flags |= LINE_NUL;
+    in->nulline = line;
+    const char *p = buf;
+    while (p != end && (*p == '\0' || isws(*p)))
+        p++;
+    in->nulblank = p == end;
+}
+
+// The longest run of NUL bytes and blanks read on past the buffer: beyond
+// it the line is taken for damage, not padding (/dev/zero has no end).
+#define MURV_PAD_MAX (1024 * 1024)
+
+// Reads the rest of an over-long line of NUL bytes and blanks, from its
+// character c on, up to its newline: whether it is NUL bytes and blanks
+// throughout.  At the first other character the rest is dropped as
+// droprest drops it.
+MURV_COLD __attribute__((noinline)) static bool blankrest(scriptin *in, int c)
+{
+    for (long n = 0; c >= 0; c = getbyte(in), n++) {
+        if (c == '\n') {
+            in->nlines++;
+            return true;
+        }
+        if ((c != '\0' && !isws((char)c)) || n == MURV_PAD_MAX) {
+            if (!in->stoplong)
+                droprest(in, c);
+            return false;
+        }
+    }
+    return true;   // the end of input, or a read error the caller reports
+}
+
 // A command line that the end of input cuts off: none of it runs.
 static char *cutoffat(bool *cutoff)
 {
@@ -118,40 +163,53 @@ enum nextstep { JOIN, LINE, NOLINE };
 
 // The room for the command line is used up before the physical line's
 // newline (with room 1, before any of it; len characters of w were read,
-// up to the first NUL byte).  The line fits only when its newline, or the
-// end of input, comes next.  Anything else: the command line is refused
-// whole.  Returns whether to join the next physical line (the line read
-// ends in a backslash, perhaps), to return the line, or to return none.
-static nextstep pastroom(scriptin *in, const char *w, int room, size_t len, bool *toolong, bool *cutoff)
+// up to the first NUL byte; buf: the command line's start).  The line fits
+// only when its newline, or the end of input, comes next.  Anything else:
+// the command line is refused whole.  Returns whether to join the next
+// physical line (the line read ends in a backslash, perhaps), to return the
+// line, or to return none.
+static nextstep pastroom(scriptin *in, const char *buf, const char *w, int room, size_t len,
+                         unsigned *flags, bool *cutoff)
 {
+    const char *wend = w + (room > 1 ? room - 1 : 0);
+    bool nul = len != (size_t)(wend - w);
     int c = getbyte(in);
     if (c < 0) {
         if (in->err != 0)
             return NOLINE;
         // The input's last line, without a newline: it ends the command
         // line, unless it ends in a backslash, which the end cuts off.
-        if (room > 1 && (len != (size_t)room - 1 || w[len - 1] != '\\'))
+        if (room > 1 && (nul || w[len - 1] != '\\')) {
+            if (nul)
+                nulfound(in, buf, wend, in->nlines + 1, flags);
             return LINE;
+        }
         cutoffat(cutoff);   // continued, then the end
         return NOLINE;
     }
     if (c != '\n') {
-        if (!in->stoplong)
+        if (nul)
+            nulfound(in, buf, wend, in->nlines + 1, flags);
+        if (nul && flags && in->nulwhole && in->nulblank)
+            in->nulblank = blankrest(in, c);
+        else if (!in->stoplong)
             droprest(in, c);
-        if (toolong)
-            *toolong = true;
+        if (flags)
+            *flags |= LINE_TOOLONG;
         return LINE;
     }
     in->nlines++;
-    if (len == 0 || len != (size_t)room - 1)
+    if (nul)
+        nulfound(in, buf, wend, in->nlines, flags);
+    if (len == 0 || nul)
         return LINE;   // empty, or cut short by a NUL byte
     return JOIN;
 }
 
-char *getcmdline(char *buf, int size, scriptin *in, bool *toolong, bool *cutoff)
+char *getcmdline(char *buf, int size, scriptin *in, unsigned *flags, bool *cutoff)
 {
-    if (toolong)
-        *toolong = false;
+    if (flags)
+        *flags = 0;
     if (cutoff)
         *cutoff = false;
     char *w = buf;
@@ -173,14 +231,17 @@ char *getcmdline(char *buf, int size, scriptin *in, bool *toolong, bool *cutoff)
             w[0] = '\0';
         }
         if (full) {
-            nextstep step = pastroom(in, w, room, len, toolong, cutoff);
+            nextstep step = pastroom(in, buf, w, room, len, flags, cutoff);
             if (step != JOIN)
                 return step == LINE ? buf : nullptr;
         } else {
             // The last line without a newline, or one cut by a NUL byte:
             // a backslash at the end of the last line would continue it.
-            if (len == 0 || w[len - 1] != '\n')
+            if (len == 0 || w[len - 1] != '\n') {
+                if (len != k)
+                    nulfound(in, buf, w + k, in->nlines + (w[k - 1] != '\n'), flags);
                 return len == k && w[len - 1] == '\\' ? cutoffat(cutoff) : buf;
+            }
             w[--len] = '\0';
             if (len == 0)
                 return buf;

@@ -20,11 +20,24 @@ struct scriptin {
     // pipe, whose script ends there anyway; /dev/zero has no line end).
     // Otherwise (a terminal) the rest is read and dropped.
     bool stoplong;
+    // Set by the reader's caller when a NUL byte in a line is damage, as
+    // in a check: an over-long line of NUL bytes and blanks is then read
+    // on to its end, to tell a crash's padding from text.
+    bool nulwhole;
+    // After a line flagged LINE_NUL: the physical line that holds the NUL
+    // byte (a NUL ends its command line: nothing joins after it), and
+    // whether the whole command line is NUL bytes and blanks.
+    unsigned nulline;
+    bool nulblank;
     unsigned nlines;   // the newlines read: the next line is line nlines + 1
     char *pos;         // the part of buf read but not yet taken
     char *end;
     char buf[4096];
 };
+
+// What getcmdline flags about a line it returns: too long for the buffer,
+// holding a NUL byte, or both.
+enum { LINE_TOOLONG = 1, LINE_NUL = 2 };
 
 // Starts reading the script on descriptor fd.
 void openscript(scriptin *in, int fd);
@@ -32,13 +45,16 @@ void openscript(scriptin *in, int fd);
 // Reads one command line into buf (size bytes, MURV_LINE_MAX for a script):
 // the physical lines that backslash-newline joins, each such backslash a
 // blank, without the newline; null at the end of input or on a read error.
-// A line that does not fit in the buffer is refused: *toolong (when given)
-// says so, and buf holds its start; its rest is read and dropped, unless
-// in->stoplong.  A continued line that the end of input cuts off (the last
+// A line that does not fit in the buffer is refused: *flags (when given)
+// holds LINE_TOOLONG, and buf holds its start; its rest is read and
+// dropped, unless in->stoplong (or, with in->nulwhole, read on while it is
+// NUL bytes and blanks).  A NUL byte ends the text of its line: buf holds
+// the text before it, *flags holds LINE_NUL, and in->nulline and
+// in->nulblank say where and what it was.  A continued line that the end of input cuts off (the last
 // line ends in a backslash, with its newline or without one) is dropped:
 // null, and *cutoff (when given) says so, with buf holding what was read
 // of it.  A descriptor left non-blocking is waited on with
 // poll(2).
-char *getcmdline(char *buf, int size, scriptin *in, bool *toolong = nullptr, bool *cutoff = nullptr);
+char *getcmdline(char *buf, int size, scriptin *in, unsigned *flags = nullptr, bool *cutoff = nullptr);
 
 #endif

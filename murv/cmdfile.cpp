@@ -97,6 +97,7 @@ static int runlines(scriptin &in, const char *name, bool interactive, int result
     // The command line buffer.
     static char line[MURV_LINE_MAX];
     const int promptfd = interactive ? promptto() : -1;
+    bool ran = false;   // a command line has run
     while (result == 0 || interactive) {
         if (promptfd >= 0) {
             // What the report holds first: it may be on the same terminal.
@@ -104,20 +105,28 @@ static int runlines(scriptin &in, const char *name, bool interactive, int result
             rline(promptfd).text("\nmurv> ").put();
         }
         unsigned start = in.nlines + 1;   // the line the command line starts on
-        bool toolong, cutoff;
-        if (!getcmdline(line, (int)sizeof line, &in, &toolong, &cutoff))
+        unsigned flags;
+        bool cutoff;
+        if (!getcmdline(line, (int)sizeof line, &in, &flags, &cutoff))
             return scriptend(in, name, line, cutoff, start, result);
-        if (toolong) {
-            // None of it runs: the line's start names it.
-            result = refuseline(E2BIG, line);
-            linehint(name, start);
-            continue;
+        if (flags) {
+            // Too long, or a NUL byte: refused, run after a note, or (in
+            // a check, padding before any command) the end of the script.
+            bool ended;
+            int rc = flaggedline(in, name, line, flags, start, ran, &ended);
+            if (ended)
+                return rc;
+            if (rc != 0) {
+                result = rc;
+                continue;
+            }
         }
         char *p = line;
         while (isws(*p))
             p++;
         if (*p == '\0' || *p == '#')
             continue;
+        ran = true;
         result = docmdline(p);
         if (result == 0)
             continue;
@@ -149,6 +158,8 @@ int docmdfile(const char *name)
     // From a file or pipe a refused over-long line ends the script: the
     // rest of it is not read (from /dev/zero it would never end).
     in.stoplong = !interactive;
+    // A check reads text only: a NUL byte in its script is damage.
+    in.nulwhole = run.check;
     result = runlines(in, name, interactive, result);
     if (fd != STDIN_FILENO)
         close(fd);

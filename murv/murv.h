@@ -34,6 +34,16 @@ int openscriptfile(const char *name, int *fd, bool *interactive);
 int promptto(void);
 int refuseline(int code, const char *line);
 void linehint(const char *name, unsigned line);
+// A line the reader flagged (flags: LINE_TOOLONG, LINE_NUL; start: the
+// line it starts on; ran: a command line of the script has run before
+// it).  Too long: refused whole (E2BIG).  A NUL byte, outside a check: a
+// note, and 0 (the text before it runs).  In a check: refused (EBADMSG),
+// unless it and everything after it in the script are NUL bytes, blanks
+// and comments with nothing run before it (a crash's padding): the script
+// is then read to its end, *ended is set and the script's result (0, or
+// its read error) returned.  Returns 0 or the code of the refusal.
+int flaggedline(scriptin &in, const char *name, char *line, unsigned flags, unsigned start, bool ran,
+                bool *ended);
 int scriptend(const scriptin &in, const char *name, const char *line, bool cutoff, unsigned start,
               int result);
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/state.h"
 #include "base/words.h"
 #include "murv/murv.h"
 #include "scsubs/scsubs.h"
@@ -112,4 +113,70 @@ int scriptend(const scriptin &in, const char *name, const char *line, bool cutof
         return rc;
     }
     return result;
+}
+
+// A NUL byte in a check's script, in the physical line nulline (the first
+// that held one): the script is damaged, as a crash or a power cut leaves
+// a file that was being written.
+static int badnul(const char *name, unsigned nulline)
+{
+    int rc = err_rpt(EBADMSG, "a NUL byte: a check reads text only; save the profile again");
+    linehint(name, nulline);
+    return rc;
+}
+
+// After a check's line of NUL bytes and blanks with nothing run before
+// it: the rest of the script, read to its end, holds nothing but such
+// lines, blanks and comments (0, or the script's read error), or it is
+// refused, naming the first NUL line.
+static int heldrest(scriptin &in, const char *name, char *line, unsigned nulline)
+{
+    for (;;) {
+        unsigned start = in.nlines + 1, flags;
+        bool cutoff;
+        if (!getcmdline(line, MURV_LINE_MAX, &in, &flags, &cutoff)) {
+            if (cutoff && in.err == 0)
+                return badnul(name, nulline);
+            return scriptend(in, name, line, false, start, 0);
+        }
+        if (flags != 0 && !(flags == LINE_NUL || flags == (LINE_NUL | LINE_TOOLONG)))
+            return badnul(name, nulline);
+        if (flags != 0 && in.nulblank)
+            continue;
+        const char *p = line;
+        while (isws(*p))
+            p++;
+        if (flags == 0 && (*p == '\0' || *p == '#'))
+            continue;
+        return badnul(name, nulline);
+    }
+}
+
+int flaggedline(scriptin &in, const char *name, char *line, unsigned flags, unsigned start, bool ran,
+                bool *ended)
+{
+    *ended = false;
+    // A NUL byte comes first in a check (a block of NUL bytes is damage,
+    // not a long line); elsewhere a line too long is refused as ever.
+    if (!(flags & LINE_NUL) || (!run.check && (flags & LINE_TOOLONG))) {
+        // None of it runs: the line's start names it.
+        int rc = refuseline(E2BIG, line);
+        linehint(name, start);
+        return rc;
+    }
+    if (!run.check) {
+        rline(STDERR_FILENO)
+            .text("# in ")
+            .text(strcmp(name, "-") == 0 ? "standard input" : name)
+            .text(", line ")
+            .dec((int)in.nulline)
+            .text(": the text after a NUL byte is not run: remove the NUL byte to run the whole line\n")
+            .put();
+        return 0;
+    }
+    if (in.nulblank && !ran) {
+        *ended = true;
+        return heldrest(in, name, line, in.nulline);
+    }
+    return badnul(name, in.nulline);
 }

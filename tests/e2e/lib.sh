@@ -36,6 +36,8 @@
 #                    murv changed nothing there
 #   mk:NAME=TEXT     create the file NAME holding TEXT in the scratch
 #                    directory before the run (repeatable)
+#   mkesc:NAME=TEXT  the same, TEXT written with printf %b: \0000 a NUL byte
+#                    (a shell word cannot hold one), \\ a backslash
 #   file:NAME=TEXT   after the run the file NAME holds exactly TEXT (repeatable)
 #   nofile=NAME      after the run there is no file NAME (repeatable)
 #   sim='OPTIONS'    more simboard options, as shell words: '--no-mem',
@@ -142,7 +144,7 @@ t() {
     shift 5
     # shellcheck disable=SC2034 # the peek lists are read through ${!list}
     local in='' pipe='' tty='' poke='' poke8='' poke16='' peek='' peek8='' peek16='' sim=''
-    local -a mk_names=() mk_texts=() file_names=() file_texts=() nofiles=()
+    local -a mk_names=() mk_texts=() mk_forms=() file_names=() file_texts=() nofiles=()
     e2e_options "$@" || return 0
 
     if [[ -n ${E2E_SEEN[$name]:-} ]]; then
@@ -186,7 +188,8 @@ e2e_options() {
         val=${kv#*=}
         case $key in
         in | pipe | tty | poke | poke8 | poke16 | peek | peek8 | peek16 | sim) printf -v "$key" '%s' "$val" ;;
-        mk:?*) mk_names+=("${key#mk:}") mk_texts+=("$val") ;;
+        mk:?*) mk_names+=("${key#mk:}") mk_texts+=("$val") mk_forms+=('%s') ;;
+        mkesc:?*) mk_names+=("${key#mkesc:}") mk_texts+=("$val") mk_forms+=('%b') ;;
         file:?*) file_names+=("${key#file:}") file_texts+=("$val") ;;
         nofile) nofiles+=("$val") ;;
         *)
@@ -255,7 +258,8 @@ e2e_setup() {
     local i
     for i in "${!mk_names[@]}"; do
         mkdir -p "$(dirname -- "$work/${mk_names[i]}")"
-        printf '%s' "${mk_texts[i]}" >"$work/${mk_names[i]}"
+        # shellcheck disable=SC2059 # the format is %s or %b
+        printf "${mk_forms[i]}" "${mk_texts[i]}" >"$work/${mk_names[i]}"
     done
     printf '%s' "$in" >"$dir/in"
 }

@@ -71,9 +71,9 @@ std::vector<std::pair<std::string, bool>> readflagged(const std::string &input)
     openscript(&in, fileno(f));
     std::vector<std::pair<std::string, bool>> lines;
     char buf[MURV_LINE_MAX];
-    bool toolong = true;
-    while (getcmdline(buf, (int)sizeof buf, &in, &toolong))
-        lines.emplace_back(buf, toolong);
+    unsigned flags = LINE_NUL;
+    while (getcmdline(buf, (int)sizeof buf, &in, &flags))
+        lines.emplace_back(buf, (flags & LINE_TOOLONG) != 0);
     fclose(f);
     return lines;
 }
@@ -113,6 +113,94 @@ TEST(Getcmdline, LongLinesAreRefusedWhole)
         EXPECT_EQ(readflagged(c.input), c.want) << c.what;
 }
 
+// Each line read with what the reader flags about a NUL byte: the text
+// before it, the physical line that held it (0: none), and whether the
+// command line is NUL bytes and blanks only.
+struct nulread {
+    std::string text;
+    unsigned flags, line;
+    bool blank;
+    bool operator==(const nulread &o) const
+    {
+        return text == o.text && flags == o.flags && line == o.line && blank == o.blank;
+    }
+};
+
+std::ostream &operator<<(std::ostream &o, const nulread &r)
+{
+    return o << "[" << r.text << "] flags " << r.flags << " line " << r.line
+             << (r.blank ? " blank" : "");
+}
+
+std::vector<nulread> readnul(const std::string &input, bool whole)
+{
+    FILE *f = script(input);
+    scriptin in;
+    openscript(&in, fileno(f));
+    in.stoplong = true;
+    in.nulwhole = whole;
+    std::vector<nulread> lines;
+    char buf[MURV_LINE_MAX];
+    unsigned flags;
+    while (getcmdline(buf, (int)sizeof buf, &in, &flags))
+        lines.push_back(
+            {buf, flags, flags & LINE_NUL ? in.nulline : 0, flags & LINE_NUL ? in.nulblank : false});
+    fclose(f);
+    return lines;
+}
+
+TEST(Getcmdline, NulBytesAreFlagged)
+{
+    using R = std::vector<nulread>;
+    const std::string z(1, '\0'), z3000(3000, '\0');
+    const int N = LINE_NUL, L = LINE_TOOLONG;
+    const struct {
+        const char *what;
+        std::string input;
+        bool whole;
+        R want;
+    } cases[] = {
+        {"no NUL", "usb\nirda", true, {{"usb", 0, 0, false}, {"irda", 0, 0, false}}},
+        {"a NUL ends the text",
+         "usb=off" + z + "irda=on\nuart\n",
+         false,
+         {{"usb=off", N, 1, false}, {"uart", 0, 0, false}}},
+        {"on the last line, without a newline",
+         "usb\nirda" + z,
+         false,
+         {{"usb", 0, 0, false}, {"irda", N, 2, false}}},
+        {"NUL bytes and blanks",
+         "# c\n" + z + " \t" + z + "\n",
+         false,
+         {{"# c", 0, 0, false}, {"", N, 2, true}}},
+        {"the line a continuation ends on", "usb \\\n" + z + "\n", false, {{"usb  ", N, 2, false}}},
+        // A block of NUL bytes longer than the buffer: flagged as both;
+        // read as damage, it is read on to its line end and is padding.
+        {"long padding, read on",
+         z3000 + "\nusb\n",
+         true,
+         {{"", N | L, 1, true}, {"usb", 0, 0, false}}},
+        // At other text the reading stops (one character past it, as a
+        // refused line's does): the caller ends the script there.
+        {"long padding, then text on its line",
+         z3000 + "usb\nirda\n",
+         true,
+         {{"", N | L, 1, false}, {"sb", 0, 0, false}, {"irda", 0, 0, false}}},
+        {"long padding to the end", "\n" + z3000, true, {{"", 0, 0, false}, {"", N | L, 2, true}}},
+        {"text, then NUL bytes past the buffer",
+         "usb" + z3000 + "\nirda\n",
+         true,
+         {{"usb", N | L, 1, false}, {"", N, 1, true}, {"irda", 0, 0, false}}},
+        // Not read as damage, the long line's rest stays unread.
+        {"long padding, not read on",
+         z3000 + "\nusb\n",
+         false,
+         {{"", N | L, 1, true}, {"", N, 1, true}, {"usb", 0, 0, false}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(readnul(c.input, c.whole), c.want) << c.what;
+}
+
 // Where the end of input leaves the last command line: what the reader
 // returned before it, and whether a continued line was cut off, with what
 // was read of it.
@@ -136,8 +224,9 @@ ending readtoend(scriptin *in)
 {
     ending e;
     char buf[MURV_LINE_MAX];
-    bool toolong, cutoff = true;
-    while (getcmdline(buf, (int)sizeof buf, in, &toolong, &cutoff))
+    unsigned flags;
+    bool cutoff = true;
+    while (getcmdline(buf, (int)sizeof buf, in, &flags, &cutoff))
         e.lines.push_back(buf);
     e.cutoff = cutoff;
     if (cutoff)
@@ -207,8 +296,9 @@ TEST(Getcmdline, ReadErrorEndsTheInput)
     scriptin in;
     openscript(&in, fd);
     char buf[MURV_LINE_MAX];
-    bool toolong, cutoff;
-    EXPECT_EQ(getcmdline(buf, (int)sizeof buf, &in, &toolong, &cutoff), nullptr);
+    unsigned flags;
+    bool cutoff;
+    EXPECT_EQ(getcmdline(buf, (int)sizeof buf, &in, &flags, &cutoff), nullptr);
     EXPECT_EQ(in.err, EISDIR);
     EXPECT_FALSE(cutoff);
     close(fd);
@@ -230,12 +320,12 @@ TEST(Getcmdline, StopLongLeavesTheRestUnread)
     openscript(&in, fileno(f));
     in.stoplong = true;
     char buf[MURV_LINE_MAX];
-    bool toolong = false;
-    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &toolong), nullptr);
-    EXPECT_TRUE(toolong);
+    unsigned flags = 0;
+    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &flags), nullptr);
+    EXPECT_EQ(flags, (unsigned)LINE_TOOLONG);
     EXPECT_EQ(std::string(buf), std::string(2047, 'x'));
     // The next line is the rest of the long one, not "usb".
-    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &toolong), nullptr);
+    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &flags), nullptr);
     EXPECT_EQ(std::string(buf), std::string(3000 - 2048, 'x'));
     fclose(f);
 
@@ -243,8 +333,19 @@ TEST(Getcmdline, StopLongLeavesTheRestUnread)
     ASSERT_GE(zero, 0);
     openscript(&in, zero);
     in.stoplong = true;
-    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &toolong), nullptr);
-    EXPECT_TRUE(toolong);
+    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &flags), nullptr);
+    EXPECT_EQ(flags, (unsigned)(LINE_TOOLONG | LINE_NUL));
+    EXPECT_TRUE(in.nulblank);
+    close(zero);
+    // Read as damage (a check's script), the NUL bytes of /dev/zero are
+    // read on only as far as padding goes: the reader still returns.
+    zero = open("/dev/zero", O_RDONLY);
+    ASSERT_GE(zero, 0);
+    openscript(&in, zero);
+    in.stoplong = in.nulwhole = true;
+    ASSERT_NE(getcmdline(buf, (int)sizeof buf, &in, &flags), nullptr);
+    EXPECT_EQ(flags, (unsigned)(LINE_TOOLONG | LINE_NUL));
+    EXPECT_FALSE(in.nulblank);
     close(zero);
 }
 

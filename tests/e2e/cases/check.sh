@@ -30,10 +30,40 @@ E_EINVAL='[murv] Invalid argument : '
 # A matching board: the count comment alone, status 0.
 t ck-switches-match     '-c ethernet=on usb=on irda=off uart=off' "$MATCH" '' 0
 t ck-profile-match      '-c -i prof' "$MATCH" '' 0  mk:prof="$PROFILE"
-# Items that ask for nothing (show only) compare nothing, and so does the
-# status-all mode.
-t ck-status-all         '-c' "$MATCH" '' 0
-t ck-show-only          '-c usb clkset1 clkset2.usbdiv dma chipid' "$MATCH" '' 0
+# A check that compares no setting fails with ENOMSG (42), a status of its
+# own: no items (the status-all mode), items that ask for nothing (show
+# only, a commit, the write mode), a profile of blank lines and comments.
+NOTHING=$'[murv] No message of desired type : -c compared no setting\n'
+NOTHING+=$'[murv] a check needs settings to compare with the board, such as usb=on, or -i with a saved report\n'
+t ck-status-all         '-c' '' "$NOTHING" 42
+t ck-show-only          '-c usb clkset1 clkset2.usbdiv dma chipid' '' "$NOTHING" 42
+t ck-nothing-commit     '-c clkset1.write' '' "$NOTHING" 42
+t ck-nothing-write-on   '-c write=on' '' "$NOTHING" 42
+t ck-nothing-empty      '-c -i prof' '' "$NOTHING" 42  mk:prof=''
+t ck-nothing-comments   '-c -i prof' '' "$NOTHING" 42  mk:prof=$'# saved\n\n  \n#usb=off\n'
+# A check reads text only: a NUL byte in its script is damage, refused with
+# EBADMSG (74), naming the first line that holds one; the rule comes before
+# the line-length limit.  Only a script of nothing but NUL bytes, blanks and
+# comments, what a crash leaves of a file being written, is a check of
+# nothing (42).
+BADNUL=$'[murv] Bad message : a NUL byte: a check reads text only; save the profile again\n'
+NULS=$(printf '\\0000%.0s' {1..4096})
+t ck-nul-in-line        '-c -i prof' '' "$BADNUL"$'[murv] in prof, line 2\n' 74 \
+    mkesc:prof='ethernet=on\nusb=off\0000irda=on\nuart=off\n'
+t ck-nul-padding-only   '-c -i prof' '' "$NOTHING" 42  mkesc:prof="$NULS"
+t ck-nul-blank-comments '-c -i prof' '' "$NOTHING" 42  mkesc:prof="# c\\n \\0000\\0000 \\n\\n$NULS\\n# d\\n"
+# (The profile holds no backslash, which %b would read.)
+t ck-nul-after-profile  '-c -i prof' '' "$BADNUL[murv] in prof, line $(($(printf '%s' "$PROFILE" | wc -l) + 1))"$'\n' 74 \
+    mkesc:prof="$PROFILE$NULS"
+t ck-nul-then-item      '-c -i prof' '' "$BADNUL"$'[murv] in prof, line 2\n' 74 \
+    mkesc:prof="# c\\n\\0000\\0000\\n\\nusb=on\\n"
+t ck-nul-then-nul-text  '-c -i prof' '' "$BADNUL"$'[murv] in prof, line 1\n' 74 \
+    mkesc:prof="\\0000\\n\\0000usb=on\\n"
+t ck-nul-beats-length   '-c -i prof' '' "$BADNUL"$'[murv] in prof, line 1\n' 74 \
+    mkesc:prof="usb=on$NULS\\nirda=off\\n"
+# Padding with nothing before it is the script's end: the items compared.
+t ck-nul-script-items   '-c -i prof usb=on' "$MATCH" '' 0  mkesc:prof="$NULS"
+t ck-nul-dev-zero       '-c -i /dev/zero' '' "$BADNUL"$'[murv] in /dev/zero, line 1\n' 74
 # One switch: the board's state, then the item that sets it, by its whole
 # command word.
 t ck-usb-differs        '-c usb=off' $'# usb: the board holds on\nusb=off\n# 1 of 1 settings differ\n' '' "$DIFFERS"

@@ -122,6 +122,13 @@ t sc-long-zero-pipe     '-i -' '' "$(E7 "$(printf '%40s' '' | tr ' ' x)")"$'\n'"
 t sc-long-continued-eof '-w -i s' '' "$(E7 usb)"$'\n'"$(AT s 1)"$'\n' 7 \
     mk:s="usb $(printf '%2000s' '')\\"$'\n'"$(printf '%100s' '')usb=off \\"$'\n'
 t sc-long-blank         '-w -i s' '' "$(E7 '')"$'\n'"$(AT s 1)"$'\n' 7 mk:s="$(printf '%2100s' '')"$'\nirda=on\n'
+# Outside a check a NUL byte ends the text of its line, which runs, and a
+# note on standard error names the line; a line of NUL bytes runs nothing.
+# (A check refuses it: check.sh.)
+NULNOTE() { printf '# in %s, line %s: the text after a NUL byte is not run: remove the NUL byte to run the whole line\n' "$@"; }
+t sc-nul-note           '-i s' $'IRDA=off\nUSB=on\n# UART=on enables max baud of 460K, =off for max of 230K\nUART=off\n' \
+    "$(NULNOTE s 2)"$'\n' 0 mkesc:s='irda\nusb\0000irda=on\nuart\n'
+t sc-nul-only           '-w -i s' '' "$(NULNOTE s 1)"$'\n' 0 mkesc:s='\0000\0000\0000'
 # Exactly 2047 characters and a newline fit; so does a last line of 2047
 # characters without one.
 t sc-2047-fits          '-i s' $'USB=on\nIRDA=off\n' '' 0 mk:s="$(printf '%2044s' '')usb"$'\nirda\n'
