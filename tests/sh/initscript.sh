@@ -186,11 +186,18 @@ for s in "${shells[@]}"; do
     # partition did not mount) is no "no profile".
     # refusal NAME LINE: the three on what is at $conf now; LINE is the
     # helper's line without its outcome
+    # refusal NAME LINE [MURV-LINE]: the three on what is at $conf now;
+    # LINE is the helper's line without its outcome; MURV-LINE, murv's
+    # error line that each leaves on standard error (CONF: the profile)
     refusal() {
+        local a outcome rc
         fresh
-        t "start, $1" "$s" start "murv: $2: nothing restored" 1 "$FRESH"
-        t "check, $1" "$s" check "murv: $2: nothing checked" 1 "$FRESH"
-        t "status, $1" "$s" status "murv: $2: nothing checked" 4 "$FRESH"
+        for a in start:"nothing restored":1 check:"nothing checked":1 status:"nothing checked":4; do
+            IFS=: read -r a outcome rc <<<"$a"
+            t "$a, $1" "$s" "$a" "murv: $2: $outcome" "$rc" "$FRESH"
+            [ -z "${3:-}" ] || grep -qxF "${3//CONF/$conf}" "$tmp/err" ||
+                bad "$a, $1 ($s): no [${3//CONF/$conf}] on standard error"
+        done
     }
     rm -rf "$conf" "$tmp/data"
     mkdir -p "$tmp/data"
@@ -235,16 +242,23 @@ for s in "${shells[@]}"; do
     printf 'MURV_CONF=%s\n' "$tmp/data/none.conf" >"$tmp/default-murv"
     tconf='' defaults=$tmp/default-murv refusal "named in /etc/default/murv, missing" \
         "$tmp/default-murv names $tmp/data/none.conf, which is missing"
-    # murv's own refusals, by its status, after its own lines (which name
-    # the script line): a check that compared no setting (42, ENOMSG), a
-    # NUL byte in a line (74, EBADMSG).
-    printf 'usb=on\n' >"$conf"
-    for r in 42:"$conf holds no settings" 74:"$conf is damaged (it holds a NUL byte)"; do
-        printf '#!/bin/sh\necho "[murv] status %s" >&2\nexit %s\n' "${r%%:*}" "${r%%:*}" >"$tmp/murv-${r%%:*}"
-        chmod +x "$tmp/murv-${r%%:*}"
-        prog=$tmp/murv-${r%%:*} refusal "murv's status ${r%%:*}" "${r#*:}"
-        grep -qxF "[murv] status ${r%%:*}" "$tmp/err" || bad "murv's status ${r%%:*} ($s): murv's line is not on standard error"
-    done
+    # What murv's check refuses, by its status, after murv's own lines
+    # (which name the script line): a profile of no settings (42: empty,
+    # only comments and blank lines, only NUL bytes, what a crash leaves)
+    # and one with a NUL byte anywhere (74: in a line, the NUL padding a
+    # power cut leaves after a whole profile).
+    NOSET='[murv] No message of desired type : -c compared no setting'
+    NUL='is damaged (it holds a NUL byte)'
+    while IFS='|' read -r name text line murvline; do
+        printf '%b' "$text" >"$conf"
+        refusal "$name" "$conf $line" "$murvline"
+    done <<EOF_MURV
+an empty profile||holds no settings|$NOSET
+comments and blank lines|# saved by hand\\n\\n   \\n# usb=on\\n|holds no settings|$NOSET
+NUL bytes only|\\0\\0\\0\\n\\0\\0|holds no settings|$NOSET
+a NUL byte in a line|usb=on\\0irda=on\\n|$NUL|[murv] in CONF, line 1
+NUL padding after a profile|usb=on\\nirda=off\\n\\0\\0\\0\\0|$NUL|[murv] in CONF, line 3
+EOF_MURV
     # clkset2 edits without clkset2.write: the check compares clkset2
     # anyway, and its fix writes it.
     printf 'usb=on\nclkset2.usbdiv=7\n' >"$conf"
