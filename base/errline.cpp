@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The error line and the hints that follow it on standard error.  Only an
 // error comes here: a cold file (CMakeLists.txt).
+#include <errno.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "base/errline.h"
@@ -39,4 +43,45 @@ void puthint(void)
         out.text(" takes ").dec(pending.lo).text(" to ").dec(pending.hi);
     out.text("\n").put();
     nohint();
+}
+
+// The standard descriptors found not to be the memory device: bit fd.
+static unsigned stdclean;
+
+void resetstdguard(void) { stdclean = 0; }
+
+// Whether fd is the memory device: the character device 1:1 under any
+// name, or the very file that /dev/mem names (found with stat by name, as
+// the page mapping may not have opened it yet; on a test board an image
+// file bound there).  Only a regular file or a device can be that file.
+static bool intomem(int fd)
+{
+    struct stat st, mem;
+    if (fstat(fd, &st) != 0)
+        return false;
+    if (S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 1)
+        return true;
+    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode))
+        return false;
+    return stat("/dev/mem", &mem) == 0 && st.st_dev == mem.st_dev && st.st_ino == mem.st_ino;
+}
+
+void guardstd(int fd)
+{
+    if (stdclean & (1u << fd))
+        return;
+    if (!intomem(fd)) {
+        stdclean |= 1u << fd;
+        return;
+    }
+    // Not a byte goes to it.  Standard error is told of standard output
+    // (unless it is the memory device too, when nothing can be told); the
+    // report so far is written where it goes, unless that is the memory
+    // device itself (before the mapping refuses it, it holds nothing).
+    if (fd == STDOUT_FILENO)
+        err_rpt(EINVAL, "standard output is the memory device: nothing written to it; send it "
+                        "to a file, a pipe or a terminal");
+    if (fout.fd != fd && (fout.fd > STDERR_FILENO || !intomem(fout.fd)))
+        flushreport();
+    exit(EINVAL);
 }

@@ -43,4 +43,14 @@ extern pendinghint pending;
 // dispatcher does it for every item).
 inline void nohint(void) { pending.what = nullptr; }
 
+// Standard output or standard error (fd 1 or 2) that is the memory device
+// takes none of murv's bytes: its first line, before it is written, ends
+// the run with EINVAL (22), standard output's with an error line on
+// standard error.  Tested once a descriptor, where it is first written: a
+// line of its own (rline::putline) and the --help text, the cold paths;
+// the report has its own refusal once /dev/mem is mapped.
+void guardstd(int fd);
+// Forgets what guardstd found (part of resetbase).
+void resetstdguard(void);
+
 #endif

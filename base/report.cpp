@@ -10,6 +10,7 @@
 #include "base/report.h"
 
 #include "base/cold.h"
+#include "base/errline.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -163,6 +164,10 @@ MURV_COLD rline::rline(int fd)
 
 MURV_COLD int rline::putline(void)
 {
+    // Standard output or error that is the memory device ends the run
+    // before its first line (base/errline.h).
+    if (fd_ == STDOUT_FILENO || fd_ == STDERR_FILENO)
+        guardstd(fd_);
     int e;
     if (niov_ == 0) {
         e = writeall(fd_, linebuf, (size_t)(p_ - linebuf));

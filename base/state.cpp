@@ -16,4 +16,5 @@ void resetbase(void)
     runrecord::state = atstart;
     resetreport();
     nohint();
+    resetstdguard();
 }

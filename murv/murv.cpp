@@ -81,7 +81,8 @@ int longhelp(void)
         "\n"
         "Full documentation: murv(8), \"man 8 murv\".\n";
     // One write, as for the usage text; a text that could not be written
-    // is no success (murv --help >/dev/full).
+    // is no success (murv --help >/dev/full).  Not into the memory device.
+    guardstd(STDOUT_FILENO);
     int werr = writeall(STDOUT_FILENO, text, sizeof text - 1);
     return werr != 0 ? err_rpt(werr, "stdout") : 0;
 }

@@ -53,7 +53,7 @@ t ck-nul-in-line        '-c -i prof' '' "$BADNUL"$'[murv] in prof, line 2\n' 74 
 t ck-nul-padding-only   '-c -i prof' '' "$NOTHING" 42  mkesc:prof="$NULS"
 t ck-nul-blank-comments '-c -i prof' '' "$NOTHING" 42  mkesc:prof="# c\\n \\0000\\0000 \\n\\n$NULS\\n# d\\n"
 # (The profile holds no backslash, which %b would read.)
-t ck-nul-after-profile  '-c -i prof' '' "$BADNUL[murv] in prof, line $(($(printf '%s' "$PROFILE" | wc -l) + 1))"$'\n' 74 \
+t ck-nul-after-profile  '-c -i prof' '' "${BADNUL}[murv] in prof, line $(($(printf '%s' "$PROFILE" | wc -l) + 1))"$'\n' 74 \
     mkesc:prof="$PROFILE$NULS"
 t ck-nul-then-item      '-c -i prof' '' "$BADNUL"$'[murv] in prof, line 2\n' 74 \
     mkesc:prof="# c\\n\\0000\\0000\\n\\nusb=on\\n"

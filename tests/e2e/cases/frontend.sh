@@ -390,6 +390,24 @@ t 'script and report differ'        '-o G -i F'  ''  ''  0  mk:F=$'usb\n'  file:
 DEVMEM=$': the report would go into the memory device\n'
 t 'report is /dev/mem: refused'     '-w -o /dev/mem usb=off'  ''  "${E_EINVAL}/dev/mem$DEVMEM"  22
 t 'report is /dev/mem, status-all'  '-o /dev/mem'  ''  "${E_EINVAL}/dev/mem$DEVMEM"  22
+# So would any line on a standard stream that is the memory device (the
+# slip 2<>/dev/mem for 2>/dev/null; a real one writes at physical address
+# 0, an appending one past the image's end): each is refused before its
+# first byte, the run ends with 22, and the image keeps every byte (peek
+# 0x0: nothing at address 0; an image grown at its end fails the dump).
+# Help, usage and version come before the mapping: /dev/mem is found by
+# its name.  Standard error is told of standard output; of itself, nothing.
+OUTMEM="${E_EINVAL}standard output is the memory device: nothing written to it; send it to a file, a pipe or a terminal"$'\n'
+t 'stdout is /dev/mem: --help'      '--help'  ''  "$OUTMEM"  22  sim='--mem-fd 1'  peek='0x0=0'
+t 'stdout is /dev/mem: -h'          '-h'  ''  "$VERSION$OUTMEM"  22  sim='--mem-fd 1'  peek='0x0=0'
+t 'stdout is /dev/mem: --version'   '--version'  ''  "$OUTMEM"  22  sim='--mem-fd 1+'
+t 'stdout is /dev/mem: the report'  'usb'  ''  "${E_EINVAL}stdout$DEVMEM"  22  sim='--mem-fd 1'  peek='0x0=0'
+t 'stderr is /dev/mem: an error'    'usb=bad'  $'USB=on\n'  ''  22  sim='--mem-fd 2'  peek='0x0=0'
+t 'stderr is /dev/mem: bad option'  '-x'  ''  ''  22  sim='--mem-fd 2+'
+t 'stderr is /dev/mem: the banner'  '-v usb'  ''  ''  22  sim='--mem-fd 2'  peek='0x0=0'
+t 'stderr is /dev/mem: the trace'   '-d usb'  ''  ''  22  sim='--mem-fd 2+'
+t 'stderr is /dev/mem: a note'      'usb=off'  $'USB=off\n'  ''  22  sim='--mem-fd 2'  peek='0x0=0'
+t 'both are /dev/mem: --help'       '--help'  ''  ''  22  sim='--mem-fd 1 --mem-fd 2'  peek='0x0=0'
 
 # ---------------------------------------------------------------------------
 # The dispatcher.
