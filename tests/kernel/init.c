@@ -24,6 +24,17 @@
  *
  * A command that has not ended 8 s after it started is killed, so a hang
  * shows as a failed case and the rest still run.
+ *
+ * Run as capbset (the same file under that name, in the BusyBox boots):
+ *
+ *   capbset CAPS COMMAND [ARGUMENTS...]
+ *
+ * keeps in the capability bounding set only the capabilities CAPS names (a
+ * comma-separated list of their numbers, or "-" for none), sets
+ * no_new_privs, and runs COMMAND, as systemd does for a unit with
+ * CapabilityBoundingSet= and NoNewPrivileges=yes: a program that root runs
+ * then has those capabilities and no other.  It fails with 126, and a line
+ * on standard output, when it cannot.
  */
 #include <errno.h>
 #include <fcntl.h>
@@ -34,6 +45,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -231,8 +243,51 @@ static void runcase(char *line)
         saynum("= signal ", WTERMSIG(status), "\n");
 }
 
-int main(void)
+/* 1 when the capability numbered cap is in the list caps ("17,21", "-"). */
+static int listed(const char *caps, long cap)
 {
+    if (strcmp(caps, "-") == 0)
+        return 0;
+    for (const char *s = caps; *s != '\0';) {
+        char *end;
+        long n = strtol(s, &end, 10);
+        if (end == s)
+            return 0;
+        if (n == cap)
+            return 1;
+        s = *end == ',' ? end + 1 : end;
+    }
+    return 0;
+}
+
+static int capbset(int argc, char **argv)
+{
+    if (argc < 3) {
+        say("usage: capbset CAPS COMMAND [ARGUMENTS...]\n");
+        return 126;
+    }
+    // Every capability the kernel knows: PR_CAPBSET_READ fails with EINVAL
+    // past the last one.
+    for (long cap = 0; prctl(PR_CAPBSET_READ, cap, 0, 0, 0) >= 0; cap++) {
+        if (!listed(argv[1], cap) && prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) == -1) {
+            sayf("capbset: dropping a capability: ", strerror(errno), "\n");
+            return 126;
+        }
+    }
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == -1) {
+        sayf("capbset: no_new_privs: ", strerror(errno), "\n");
+        return 126;
+    }
+    execv(argv[2], argv + 2);
+    sayf("capbset: ", argv[2], ": cannot be run\n");
+    return 126;
+}
+
+int main(int argc, char **argv)
+{
+    const char *base = argc > 0 ? strrchr(argv[0], '/') : NULL;
+    if (argc > 0 && strcmp(base ? base + 1 : argv[0], "capbset") == 0)
+        return capbset(argc, argv);
     static char cases[8192];
     say("murv-kernel-test: begin\n");
     int fd = open("/cases", O_RDONLY);

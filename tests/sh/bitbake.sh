@@ -8,7 +8,10 @@
 #   bitbake-layers show-recipes murv     the layer's recipe, version 0.1~beta
 #   bitbake -e murv                      PV, S and the sources as meant, the
 #                                        init classes inherited, with
-#                                        INITSCRIPT_NAME and SYSTEMD_SERVICE
+#                                        INITSCRIPT_NAME and SYSTEMD_SERVICE,
+#                                        one boot script and one unit
+#                                        installed (by the recipe; cmake's
+#                                        options for them off)
 #   bitbake murv -c fetch, -c unpack     the archive lands in S
 #   bitbake -b <recipe> -c populate_lic  LIC_FILES_CHKSUM matches LICENSE
 #   the recipe changed to a git SRC_URI as the README says: unpacks into S
@@ -221,6 +224,14 @@ EOF
   local v
   for v in 'INITSCRIPT_NAME="murv"' 'INITSCRIPT_PARAMS="start 40 S ."' 'SYSTEMD_SERVICE:murv="murv.service"'; do
     grep -qx "$v" "$b/murv.env" || bad "poky $rel: bitbake -e murv has no $v"
+  done
+  # One restore: the recipe installs the boot script and the unit itself,
+  # once each, and leaves cmake --install's own (its options) off.
+  ! grep '^EXTRA_OECMAKE=' "$b/murv.env" | grep -Eqi 'MURV_INSTALL_(SYSTEMD_UNIT|INIT_SCRIPT)(:BOOL)?=(ON|1|YES|TRUE|Y)' ||
+    bad "poky $rel: EXTRA_OECMAKE has cmake --install the unit or the init script, which the recipe installs too"
+  for v in packaging/init/murv.init packaging/init/murv.service; do
+    [ "$(sed -n '/^do_install() {/,/^}/p' "$b/murv.env" | grep -c "install .*/$v ")" = 1 ] ||
+      bad "poky $rel: do_install does not install $v once"
   done
   # Every class the recipe inherits is among the files bitbake included.
   for v in update-rc.d systemd; do

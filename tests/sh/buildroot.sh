@@ -16,8 +16,10 @@
 #   the boot script         with BusyBox init, make murv installs
 #                           etc/init.d/S40murv (the package's init script)
 #                           and no unit; with systemd, the unit murv.service
-#                           and no init script; with no init, neither; the
-#                           boot helper usr/libexec/murv/boot always;
+#                           and no init script; with no init, neither (no
+#                           init script or unit of murv anywhere in the
+#                           target: one restore); the boot helper
+#                           usr/libexec/murv/boot always;
 #   make murv-legal-info    finds the MIT license file with its hash;
 #   utils/check-package     has nothing to say about the package, its
 #                           init script S40murv included (shellcheck at
@@ -222,9 +224,12 @@ configure() {
   done
   rm -f "$out"/target/etc/init.d/S??murv "$out/target/usr/lib/systemd/system/murv.service"
 }
-# boot_files: the package's boot files in the target, one per line
+# boot_files: the package's boot files in the target, one per line: every
+# init script and unit of murv anywhere in it (cmake --install's own, under
+# options that the package leaves off, would be a second restore).
 boot_files() {
-  (cd "$out/target" && find etc/init.d usr/lib/systemd/system -name '*murv*' 2>/dev/null | sort)
+  (cd "$out/target" && find . \( -path '*/init.d/*murv*' -o -path '*/systemd/*murv*' \) -print 2>/dev/null |
+    sed 's|^\./||' | sort)
 }
 noinit=(BR2_INIT_NONE=y '# BR2_PACKAGE_BUSYBOX is not set')
 configure "${noinit[@]}"

@@ -8,9 +8,12 @@
 # package (version 0.1~beta, sorting before 0.1) holds that binary as
 # /usr/sbin/murv, the gzipped manual page, the completion, a
 # machine-readable copyright file, the boot helper, the boot script as a
-# conffile with the systemd unit and the maintainer scripts that enable
-# them and reload systemd's units (and no profile), names the musl it
-# carries in Built-Using, and lintian finds no error and no warning in it; its members
+# conffile with the systemd unit and debhelper's maintainer scripts that
+# enable them (and no profile), names the musl it carries in Built-Using,
+# and lintian finds no error and no warning in it; installed, upgraded,
+# removed, reinstalled and purged in a throwaway root, it leaves the boot
+# script executable while installed, non-executable and quiet after a
+# remove, and nothing but the profile after a purge; its members
 # are gzip-compressed (control.tar.gz, data.tar.gz), for dpkg before
 # 1.17.6; the Buildroot package beside them holds the archive and its hash.
 #
@@ -153,25 +156,52 @@ cmp -s "$x/usr/libexec/murv/boot" "$top/packaging/init/boot" || bad "$deb: usr/l
 cmp -s "$x/usr/lib/systemd/system/murv.service" "$top/packaging/init/murv.service" ||
   bad "$deb: murv.service is not packaging/init/murv.service"
 # The control part: the boot script is a conffile (a user's edit survives
-# an upgrade), the maintainer scripts register the script and the unit and
-# take them out again on purge.
+# an upgrade); the maintainer scripts are murv's templates with debhelper's
+# snippets, as dh_installinit --no-start and dh_installsystemd --no-start
+# write them (debhelper's autoscripts, the same substitutions, the same
+# order), and nothing else: no hand copy that drifts from debhelper.
 ctl=$tmp/ctl
 dpkg-deb -e "$d" "$ctl"
 [ "$(cat "$ctl/conffiles" 2>&1)" = /etc/init.d/murv ] || bad "$deb: conffiles holds [$(cat "$ctl/conffiles" 2>&1)]"
 got=$(cd "$ctl" && stat -c '%A %n' -- * | tr '\n' ' ')
-[ "$got" = "-rw-r--r-- conffiles -rw-r--r-- control -rw-r--r-- md5sums -rwxr-xr-x postinst -rwxr-xr-x postrm " ] ||
-  bad "$deb: the control part holds [$got]"
-grep -q '^ *update-rc.d murv defaults' "$ctl/postinst" || bad "$deb: postinst does not register the boot script"
-grep -q '^ *deb-systemd-helper enable murv.service' "$ctl/postinst" || bad "$deb: postinst does not enable the unit"
-grep -q '^ *update-rc.d murv remove' "$ctl/postrm" || bad "$deb: postrm does not remove the boot script's links"
-grep -q '^ *deb-systemd-helper purge murv.service' "$ctl/postrm" || bad "$deb: postrm does not purge the unit"
-# systemd reads the unit again after it changed, as debhelper's scripts do.
-for f in postinst postrm; do
-  grep -q '^ *systemctl --system daemon-reload' "$ctl/$f" || bad "$deb: $f does not reload systemd's units"
-done
-for f in postinst postrm; do
-  sh -n "$ctl/$f" || bad "$deb: $f is no valid sh"
-done
+want="-rw-r--r-- conffiles -rw-r--r-- control -rw-r--r-- md5sums -rwxr-xr-x postinst -rwxr-xr-x postrm -rwxr-xr-x preinst "
+[ "$got" = "$want" ] || bad "$deb: the control part holds [$got]"
+auto=/usr/share/debhelper/autoscripts
+dhv=$(dpkg-query -W -f='${Version}' libdebhelper-perl 2>/dev/null)
+[ -n "$dhv" ] && [ -d "$auto" ] || bad "no debhelper autoscripts in $auto (Debian: libdebhelper-perl)"
+dhsnippet() { # <tool> <autoscript> <substitution: s/#KEY#/VALUE/...>
+  printf '# Automatically added by %s/%s\n' "$1" "$dhv"
+  sed "$3" "$auto/$2"
+  echo '# End automatically added section'
+}
+init_s='s/#SCRIPT#/murv/g; s/#INITPARMS#/defaults/g; s/#ERROR_HANDLER#/exit 1/g'
+unit_s="s/#UNITFILES\{0,1\}#/'murv.service'/g"
+while read -r script snippets; do
+  t=$top/packaging/deb/$script
+  # The template: comments, set -e and the line debhelper fills.
+  stray=$(grep -v -e '^#' -e '^$' -e '^set -e$' "$t")
+  [ -z "$stray" ] && [ "$(grep -cx '#DEBHELPER#' "$t")" = 1 ] ||
+    bad "packaging/deb/$script holds more than comments, set -e and one #DEBHELPER# line: [$stray]"
+  {
+    sed '/^#DEBHELPER#$/,$d' "$t"
+    for sn in $snippets; do
+      case ${sn%%:*} in
+        dh_installinit) dhsnippet "${sn%%:*}" "${sn#*:}" "$init_s" ;;
+        *) dhsnippet "${sn%%:*}" "${sn#*:}" "$unit_s" ;;
+      esac
+    done
+    sed '1,/^#DEBHELPER#$/d' "$t"
+  } >"$tmp/want-$script"
+  cmp -s "$tmp/want-$script" "$ctl/$script" ||
+    bad "$deb: $script is not debhelper's:"$'\n'"$(diff "$tmp/want-$script" "$ctl/$script" | sed 's/^/   /')"
+  for sh in dash "busybox sh"; do
+    $sh -n "$ctl/$script" || bad "$deb: $script is no valid sh for $sh"
+  done
+done <<'EOF_SCRIPTS'
+preinst dh_installinit:preinst-init-chmod dh_installsystemd:preinst-systemd-stop
+postinst dh_installinit:postinst-init-nostart dh_installsystemd:postinst-systemd-enable
+postrm dh_installinit:postrm-init dh_installsystemd:postrm-systemd-reload-only dh_installsystemd:postrm-systemd
+EOF_SCRIPTS
 ! grep -q 'etc/init.d/murv\|murv.conf' "$ctl/md5sums" || bad "$deb: md5sums lists a conffile or a profile"
 c=$x/usr/share/doc/murv/copyright
 { [ "$(head -n 1 "$c")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] &&
@@ -184,6 +214,96 @@ if command -v lintian >/dev/null; then
   fi
 else
   bad "no lintian (Debian: lintian)"
+fi
+
+# The package's life in a throwaway root (dpkg --root: the maintainer
+# scripts run chrooted in it): install, upgrade, remove, reinstall, remove
+# and purge.  The root holds BusyBox (sh, chmod) and stand-ins for
+# update-rc.d, deb-systemd-helper, deb-systemd-invoke and systemctl that
+# log their arguments to /calls; no systemd runs there.
+r=$tmp/root
+calls() { # the stand-ins' calls since the last look
+  cat "$r/calls" 2>/dev/null
+  rm -f "$r/calls"
+}
+dpkgr() { # <step> <dpkg arguments...>
+  local step=$1 out
+  shift
+  out=$(dpkg --root="$r" "$@" 2>&1) || bad "$step: dpkg $*:"$'\n'"$out"
+}
+xmode() { # <file in the root>: x, -, or gone
+  if [ ! -e "$r/$1" ]; then echo gone; elif [ -x "$r/$1" ]; then echo x; else echo -; fi
+}
+if [ "$(id -u)" != 0 ]; then
+  echo "note: not root: the package's install cycle in a throwaway root (dpkg --root chroots) is not tried"
+elif ! mkdir -p "$r/dev" "$r/bin" "$r/usr/bin" "$r/usr/sbin" "$r/etc" "$r/var/lib/dpkg/info" \
+  "$r/var/lib/dpkg/updates" "$r/var/lib/dpkg/triggers" ||
+  ! mknod -m 0666 "$r/dev/null" c 1 3 || ! cp /bin/busybox "$r/bin/"; then
+  bad "cannot make the throwaway root (mknod /dev/null, busybox)"
+else
+  : >"$r/var/lib/dpkg/status"
+  : >"$r/var/lib/dpkg/available"
+  for l in $(ldd /bin/busybox | grep -o '/[^ ]*'); do
+    mkdir -p "$r${l%/*}" && cp "$l" "$r$l"
+  done
+  ln -s busybox "$r/bin/sh"
+  ln -s busybox "$r/bin/chmod"
+  for c in usr/sbin/update-rc.d usr/bin/deb-systemd-helper usr/bin/deb-systemd-invoke usr/bin/systemctl; do
+    printf '#!/bin/sh\necho "%s $*" >>/calls\n' "${c##*/}" >"$r/$c"
+    chmod 0755 "$r/$c"
+  done
+  dpkg --root="$r" --add-architecture armel
+  # The next version, to upgrade to.
+  dpkg-deb -R "$d" "$tmp/next"
+  sed -i "s/^Version: .*/Version: $pkgversion+1/" "$tmp/next/DEBIAN/control"
+  dpkg-deb --root-owner-group -Zgzip -b "$tmp/next" "$tmp/next.deb" >/dev/null
+  enabled="update-rc.d murv defaults
+deb-systemd-helper unmask murv.service
+deb-systemd-helper --quiet was-enabled murv.service
+deb-systemd-helper enable murv.service"
+  installed="x x x -" # the boot script, the helper, murv, the unit
+  state() { echo "$(xmode etc/init.d/murv) $(xmode usr/libexec/murv/boot) $(xmode usr/sbin/murv) $(xmode usr/lib/systemd/system/murv.service)"; }
+
+  dpkgr install -i "$d"
+  [ "$(state)" = "$installed" ] || bad "install: the files are [$(state)], not [$installed]"
+  [ "$(calls)" = "$enabled" ] || bad "install: the maintainer scripts did not enable the script and the unit"
+  # A user's edit of the conffile and the user's profile survive.
+  echo '# edited' >>"$r/etc/init.d/murv"
+  echo 'usb=on' >"$r/etc/murv.conf"
+  dpkgr upgrade -i "$tmp/next.deb"
+  [ "$(state)" = "$installed" ] || bad "upgrade: the files are [$(state)], not [$installed]"
+  [ "$(calls)" = "$enabled" ] || bad "upgrade: the maintainer scripts did not enable the script and the unit again"
+  [ "$(tail -n 1 "$r/etc/init.d/murv")" = '# edited' ] || bad "upgrade: the edit of /etc/init.d/murv is lost"
+  dpkgr remove -r murv
+  # The conffile stays, not executable, so that a boot no longer runs it.
+  [ "$(state)" = "- gone gone gone" ] || bad "remove: the files are [$(state)], not [- gone gone gone]"
+  [ -z "$(calls)" ] || bad "remove: the maintainer scripts ran [$(calls)]"
+  # Run anyway (by sh), the script without its helper is quiet on start and
+  # stop, and says in one line on status (4), check and save (5) that murv
+  # is not installed.
+  for sh in dash "busybox sh"; do
+    for a in start:0 stop:0 restart:0 force-reload:0 status:4 check:5 save:5; do
+      out=$(MURV_BOOT=$r/usr/libexec/murv/boot $sh "$r/etc/init.d/murv" "${a%:*}" 2>&1)
+      rc=$?
+      if [ "${a#*:}" = 0 ]; then
+        [ $rc = 0 ] && [ -z "$out" ] || bad "removed, $sh: murv ${a%:*}: exit $rc, [$out], not 0 and nothing"
+      else
+        [ $rc = "${a#*:}" ] && [ "$(wc -l <<<"$out")" = 1 ] && [[ $out == "murv: $r/usr/libexec/murv/boot is missing"* ]] ||
+          bad "removed, $sh: murv ${a%:*}: exit $rc, [$out], not ${a#*:} and one line"
+      fi
+    done
+  done
+  dpkgr reinstall -i "$tmp/next.deb"
+  [ "$(state)" = "$installed" ] || bad "reinstall after remove: the files are [$(state)], not [$installed]"
+  [ "$(calls)" = "$enabled" ] || bad "reinstall after remove: the maintainer scripts did not enable the script and the unit"
+  dpkgr remove -r murv
+  calls >/dev/null
+  dpkgr purge -P murv
+  [ "$(state)" = "gone gone gone gone" ] || bad "purge: the files are [$(state)], not all gone"
+  [ "$(calls)" = $'update-rc.d murv remove\ndeb-systemd-helper purge murv.service' ] ||
+    bad "purge: the maintainer scripts did not remove the script's links and the unit's state"
+  [ "$(cat "$r/etc/murv.conf" 2>&1)" = usb=on ] || bad "purge: the profile /etc/murv.conf is gone"
+  [ -z "$(dpkg --root="$r" -l murv 2>/dev/null | grep '^[a-z][a-z] ')" ] || bad "purge: dpkg still knows murv"
 fi
 
 # The Buildroot package: the package of the archive, the archive beside
