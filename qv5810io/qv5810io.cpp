@@ -49,34 +49,32 @@ int qv_dropstores;
 static uint32_t dropped;
 static volatile uint32_t *storeto(volatile uint32_t *reg) { return qv_dropstores ? &dropped : reg; }
 
-// The lock is dropped only after the NOPs and the read-back: nothing comes
-// between the store and the NOPs, and no other writer between the store
-// and the read-back.
-static int setclk(volatile uint32_t *reg, uint32_t value, uint32_t *now)
+// The one clock store of the layer, for all four of its callers: under the
+// lock, the store, the NOPs right after it and the register read back into
+// *now.  With expect, the store is made only while the register still holds
+// *expect: another writer may have changed the register since the caller
+// read it, and a value computed from that read would undo the change, so
+// the read and the store come under one lock; a register that holds another
+// value is left alone, that value in *now.  The lock is dropped only after
+// the NOPs and the read-back: nothing comes between the store and the
+// NOPs, and no other writer between the store and the read-back.
+// Unmapped, nothing is stored and no lock is taken: qv_lockerr 0, *now
+// left alone.
+__attribute__((noinline)) static int putclk(volatile uint32_t *reg, const uint32_t *expect,
+                                            uint32_t value, uint32_t *now)
 {
+    qv_lockerr = 0;
+    if (!reg)
+        return -1;
     if (qv_lock() != 0)
         return -1;
-    volatile uint32_t *to = storeto(reg);
-    *to = value;
-    EIGHT_NOPS();
-    *now = *reg;
-    qv_unlock();
-    return 0;
-}
-
-// Another writer may have changed the register since the caller read it:
-// a value computed from that read would undo the change, so it is stored
-// only while the register still holds what the caller read, and the read
-// and the store come under one lock.
-static int cmpsetclk(volatile uint32_t *reg, uint32_t expect, uint32_t value, uint32_t *now)
-{
-    if (qv_lock() != 0)
-        return -1;
-    uint32_t held = *reg;
-    if (held != expect) {
-        qv_unlock();
-        *now = held;
-        return -1;
+    if (expect) {
+        uint32_t held = *reg;
+        if (held != *expect) {
+            qv_unlock();
+            *now = held;
+            return -1;
+        }
     }
     volatile uint32_t *to = storeto(reg);
     *to = value;
@@ -86,17 +84,13 @@ static int cmpsetclk(volatile uint32_t *reg, uint32_t expect, uint32_t value, ui
     return 0;
 }
 
-// Unmapped, nothing is stored and no lock is taken: qv_lockerr 0, *now
-// left alone.
 int syscon_store_clkset1(uint32_t value, uint32_t *now)
 {
-    qv_lockerr = 0;
-    return clkset1p ? setclk(clkset1p, value, now) : -1;
+    return putclk(clkset1p, nullptr, value, now);
 }
 int syscon_store_clkset2(uint32_t value, uint32_t *now)
 {
-    qv_lockerr = 0;
-    return clkset2p ? setclk(clkset2p, value, now) : -1;
+    return putclk(clkset2p, nullptr, value, now);
 }
 
 // The plain store of the library's callers: the same store and NOPs, the
@@ -114,14 +108,11 @@ int syscon_set_clkset2(uint32_t value)
 
 int syscon_cmpset_clkset1(uint32_t expect, uint32_t value, uint32_t *now)
 {
-    qv_lockerr = 0;
-    return clkset1p ? cmpsetclk(clkset1p, expect, value, now) : -1;
+    return putclk(clkset1p, &expect, value, now);
 }
-
 int syscon_cmpset_clkset2(uint32_t expect, uint32_t value, uint32_t *now)
 {
-    qv_lockerr = 0;
-    return clkset2p ? cmpsetclk(clkset2p, expect, value, now) : -1;
+    return putclk(clkset2p, &expect, value, now);
 }
 
 // A null handle (a page not mapped yet) is refused like an index out of
