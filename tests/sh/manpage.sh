@@ -90,6 +90,15 @@ glued() { # <page>
 }
 out=$(glued "$page")
 [ -z "$out" ] || bad "words run together:"$'\n'"$out"
+# Text after an indented block (.RE) begins a paragraph of its own: without
+# .PP it runs on from the block with no space between them, and reads as
+# the tail of the example above it.
+runon() { # <page>
+  awk 'prev == ".RE" && $0 !~ /^\.(PP|P|LP|SH|SS|TP|IP|HP|RS)( |$)/ { print FILENAME ":" FNR ": " $0 }
+    { prev = $0 }' "$1"
+}
+out=$(runon "$page")
+[ -z "$out" ] || bad "no paragraph break after .RE:"$'\n'"$out"
 text=$(groff -man -Tascii -P-cbou "$page" 2>/dev/null | tr -s ' \n' '  ')
 [[ $text == *"(clkset1.write=1); a script that is also the report"* ]] || bad "the commit item line does not render with its spaces"
 
