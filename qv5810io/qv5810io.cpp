@@ -4,8 +4,11 @@
 // murv that touches a register.
 #include "qv5810io/qv5810io.h"
 
+#include "qv5810io/fail.h"
 #include "qv5810io/rmw.h"
+#include "qv5810io/testhook.h"
 
+#include <errno.h>
 #include <stddef.h>
 
 // The bit writers run only when writing is enabled, once an item at most:
@@ -23,9 +26,23 @@
 
 extern "C" {
 
+// ARM code, cold: the getters' failure paths jump to it (a Thumb function
+// would need a call and a stack frame in each), and it lies with the cold
+// code.  Defined ahead of its callers, so that the compiler knows it ARM.
+__attribute__((cold, noinline)) int qv_fail(int err, int result)
+{
+    errno = err;
+    return result;
+}
+
 // Before syscon_init the handles are null: a getter then reads nothing and
-// gives 0, a store stores nothing and gives -1.
-static uint32_t get(volatile uint32_t *reg) { return reg ? *reg : 0; }
+// gives 0, a store stores nothing and gives -1, both with errno ENXIO.
+static uint32_t get(volatile uint32_t *reg)
+{
+    if (__builtin_expect(!reg, 0))
+        return (uint32_t)qv_fail(ENXIO, 0);
+    return *reg;
+}
 
 uint32_t syscon_get_pwrsts(void) { return get(sysconp); }
 uint32_t syscon_get_pwrcnt(void) { return get(pwrcntp); }
@@ -59,13 +76,15 @@ static volatile uint32_t *storeto(volatile uint32_t *reg) { return qv_dropstores
 // the NOPs and the read-back: nothing comes between the store and the
 // NOPs, and no other writer between the store and the read-back.
 // Unmapped, nothing is stored and no lock is taken: qv_lockerr 0, *now
-// left alone.
+// left alone, errno ENXIO.  A held lock: qv_lockerr and errno EAGAIN (from
+// qv_lock); a register that holds another value: errno EAGAIN too, as the
+// caller's answer to both is to read the register again and retry.
 __attribute__((noinline)) static int putclk(volatile uint32_t *reg, const uint32_t *expect,
                                             uint32_t value, uint32_t *now)
 {
     qv_lockerr = 0;
     if (!reg)
-        return -1;
+        return qv_fail(ENXIO, -1);
     if (qv_lock() != 0)
         return -1;
     if (expect) {
@@ -73,7 +92,7 @@ __attribute__((noinline)) static int putclk(volatile uint32_t *reg, const uint32
         if (held != *expect) {
             qv_unlock();
             *now = held;
-            return -1;
+            return qv_fail(EAGAIN, -1);
         }
     }
     volatile uint32_t *to = storeto(reg);
@@ -115,12 +134,15 @@ int syscon_cmpset_clkset2(uint32_t expect, uint32_t value, uint32_t *now)
     return putclk(clkset2p, &expect, value, now);
 }
 
-// A null handle (a page not mapped yet) is refused like an index out of
-// range.
+// An index or value out of range is refused with errno EINVAL, a null
+// handle (a page not mapped yet) with ENXIO, a held lock with EAGAIN (from
+// qv_lock).
 int getbiobit(volatile uint8_t *reg, unsigned bit)
 {
-    if (bit > 7 || !reg)
-        return -1;
+    if (bit > 7)
+        return qv_fail(EINVAL, -1);
+    if (!reg)
+        return qv_fail(ENXIO, -1);
     unsigned v = *reg;
     return (int)((v >> bit) & 1u);
 }
@@ -128,8 +150,10 @@ int getbiobit(volatile uint8_t *reg, unsigned bit)
 QV_COLD int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
 {
     qv_lockerr = 0;
-    if (value > 1 || value < 0 || bit > 7 || !reg)
-        return -1;
+    if (value > 1 || value < 0 || bit > 7)
+        return qv_fail(EINVAL, -1);
+    if (!reg)
+        return qv_fail(ENXIO, -1);
     if (lockedrmw(reg, UINT32_C(1) << bit, (uint32_t)value << bit) != 0)
         return -1;
     return value;
@@ -137,8 +161,10 @@ QV_COLD int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
 
 int getwiobit(volatile uint32_t *reg, unsigned bit)
 {
-    if (bit > 31 || !reg)
-        return -1;
+    if (bit > 31)
+        return qv_fail(EINVAL, -1);
+    if (!reg)
+        return qv_fail(ENXIO, -1);
     uint32_t v = *reg;
     return (int)((v >> bit) & 1u);
 }
@@ -146,8 +172,10 @@ int getwiobit(volatile uint32_t *reg, unsigned bit)
 QV_COLD int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
 {
     qv_lockerr = 0;
-    if (value > 1 || value < 0 || bit > 31 || !reg)
-        return -1;
+    if (value > 1 || value < 0 || bit > 31)
+        return qv_fail(EINVAL, -1);
+    if (!reg)
+        return qv_fail(ENXIO, -1);
     if (lockedrmw(reg, UINT32_C(1) << bit, (uint32_t)value << bit) != 0)
         return -1;
     return value;
@@ -155,16 +183,17 @@ QV_COLD int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
 
 // Ethernet PHY power: port H line 2.  The layer never changes the line's
 // direction; a line that is not an output is not driven, so a write would
-// do nothing useful and is refused.
+// do nothing useful and is refused, with errno EIO: the write was not made.
 int getetherpwr(void) { return getbiobit(porth_byte, 2); }
 
 QV_COLD int setetherpwr(int value)
 {
     qv_lockerr = 0;
     if ((unsigned)value > 1)
-        return -1;
-    if (getbiobit(porth_ddr, 2) != 1)
-        return -1;
+        return qv_fail(EINVAL, -1);
+    int out = getbiobit(porth_ddr, 2);
+    if (out != 1)
+        return out < 0 ? -1 : qv_fail(EIO, -1);   // unmapped: ENXIO already
     return setbiobit(porth_byte, 2, value);
 }
 
