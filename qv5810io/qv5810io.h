@@ -20,7 +20,8 @@
  *       value << 16 (always above 0x10000).
  * A function called before the init of its page touches nothing and gives
  * its failure value: it never dereferences a null handle.
- * On every failure errno is set as well: to the errno value returned, or
+ * On every failure errno is set as well: to the errno value returned (for
+ * a converter reading, the value >> 16: ETIME, EAGAIN, ENXIO, EINVAL), or
  * beside a -1 (and a 0 of a register read) to EINVAL for an argument out of
  * range, ENXIO for a page not mapped yet, EAGAIN for a held lock or a
  * compare-and-store that found another value, EIO for a write the board
