@@ -5,6 +5,7 @@
 
 #include <errno.h>
 
+#include "qv5810io/fail.h"
 #include "qv5810io/rmw.h"
 
 extern "C" {
@@ -32,7 +33,7 @@ int adc_init(void)
         return rc;
     // Bit 0 of the presence byte reads 1 only when the converter is fitted.
     if ((*probe & 1u) == 0)
-        return ENXIO;
+        return qv_fail(ENXIO, ENXIO);
 
     // Control (byte store) and result (16-bit load) decode at the same
     // address; each gets a mapping of its own so each handle has one width.
@@ -56,13 +57,13 @@ int adc_read(int channel, int range)
     // any channel and range wrap to their byte without overflow.
     unsigned code = (unsigned)channel + 8u * (unsigned)range + 64u;
     // Before adc_init (or after it found no converter) there is nothing
-    // to start.
+    // to start.  Each error value's errno is in errno too.
     if (!adc_io_cntl)
-        return ENXIO << 16;
+        return qv_fail(ENXIO, ENXIO << 16);
     // One conversion at a time: another writer's start would replace this
     // one's channel before its result is read.
     if (qv_lock() != 0)
-        return EAGAIN << 16;
+        return EAGAIN << 16;   // errno EAGAIN (qv_lock)
     *adc_io_cntl = (uint8_t)(code & 0xFFu);
 
     // Bit 7 of the status reads 1 while the conversion runs.  A busy poll,
@@ -73,7 +74,7 @@ int adc_read(int channel, int range)
     if ((stat & 0x80u) != 0) {
         qv_unlock();
         adcerror = QV_ADC_TIMEOUT;
-        return QV_ADC_TIMEOUT;
+        return qv_fail(ETIME, QV_ADC_TIMEOUT);
     }
 
     // The result is a 16-bit two's-complement number.
@@ -87,7 +88,8 @@ int adc_read(int channel, int range)
 int readvolt(int channel, int range)
 {
     int raw = adc_read(channel, range);
-    // Readings lie in -32768..32767; anything above is an error code.
+    // Readings lie in -32768..32767; anything above is an error code,
+    // its errno already set.
     if (raw > 0x10000)
         return raw;
 
@@ -95,7 +97,7 @@ int readvolt(int channel, int range)
     // 5000 mV, 10000 mV, 10000 mV, 20000 mV.
     static const int64_t span[] = {50000, 100000, 100000, 200000};
     if (range < 0 || range > 3)
-        return EINVAL << 16;
+        return qv_fail(EINVAL, EINVAL << 16);
 
     // 64-bit product: a full-scale 16-bit reading times 200000 does not
     // fit in 32 bits.  Both divisions truncate toward zero, so +5 rounds a
@@ -119,32 +121,36 @@ int dio_init(void)
 }
 
 // Before dio_init the handles are null: a read gives -1, a store stores
-// nothing.
-int dio_get_ddr(void) { return dio_io_ddr ? *dio_io_ddr : -1; }
-void dio_set_ddr(int value)
+// nothing, both with errno ENXIO.  A line or value out of range is refused
+// with EINVAL, a held lock with EAGAIN (from qv_lock).
+static int unmapped(void) { return qv_fail(ENXIO, -1); }
+
+static void putbyte(volatile uint8_t *reg, int value)
 {
     qv_lockerr = 0;
-    if (!dio_io_ddr || qv_lock() != 0)
+    if (!reg) {
+        unmapped();
         return;
-    *dio_io_ddr = (uint8_t)value;
+    }
+    if (qv_lock() != 0)
+        return;
+    *reg = (uint8_t)value;
     qv_unlock();
 }
-int dio_get_byte(void) { return dio_io_byte ? *dio_io_byte : -1; }
-void dio_set_byte(int value)
-{
-    qv_lockerr = 0;
-    if (!dio_io_byte || qv_lock() != 0)
-        return;
-    *dio_io_byte = (uint8_t)value;
-    qv_unlock();
-}
-int dio_get_ddr8(void) { return dio_io_ddr8 ? *dio_io_ddr8 & 1 : -1; }
-int dio_get_bit8(void) { return dio_io_bit8 ? *dio_io_bit8 & 1 : -1; }
+
+int dio_get_ddr(void) { return dio_io_ddr ? *dio_io_ddr : unmapped(); }
+void dio_set_ddr(int value) { putbyte(dio_io_ddr, value); }
+int dio_get_byte(void) { return dio_io_byte ? *dio_io_byte : unmapped(); }
+void dio_set_byte(int value) { putbyte(dio_io_byte, value); }
+int dio_get_ddr8(void) { return dio_io_ddr8 ? *dio_io_ddr8 & 1 : unmapped(); }
+int dio_get_bit8(void) { return dio_io_bit8 ? *dio_io_bit8 & 1 : unmapped(); }
 
 int getdioline(unsigned line)
 {
-    if (line > 8 || !dio_io_byte)
-        return -1;
+    if (line > 8)
+        return qv_fail(EINVAL, -1);
+    if (!dio_io_byte)
+        return unmapped();
     if (line == 8)
         return dio_get_bit8();
     return (dio_get_byte() >> line) & 1;
@@ -152,8 +158,10 @@ int getdioline(unsigned line)
 
 int getddrline(unsigned line)
 {
-    if (line > 8 || !dio_io_ddr)
-        return -1;
+    if (line > 8)
+        return qv_fail(EINVAL, -1);
+    if (!dio_io_ddr)
+        return unmapped();
     if (line == 8)
         return dio_get_ddr8();
     return (dio_get_ddr() >> line) & 1;
@@ -164,8 +172,10 @@ int getddrline(unsigned line)
 int setdioline(unsigned line, int value)
 {
     qv_lockerr = 0;
-    if (value > 1 || value < 0 || line > 8 || !dio_io_ddr)
-        return -1;
+    if (value > 1 || value < 0 || line > 8)
+        return qv_fail(EINVAL, -1);
+    if (!dio_io_ddr)
+        return unmapped();
     volatile uint8_t *ddr = dio_io_ddr, *data = dio_io_byte;
     unsigned bit = line;
     if (line == 8) {
@@ -188,8 +198,10 @@ int setdioline(unsigned line, int value)
 int setddrline(unsigned line, int value)
 {
     qv_lockerr = 0;
-    if (value > 1 || value < 0 || line > 8 || !dio_io_ddr)
-        return -1;
+    if (value > 1 || value < 0 || line > 8)
+        return qv_fail(EINVAL, -1);
+    if (!dio_io_ddr)
+        return unmapped();
     if (line == 8)
         return setbiobit(dio_io_ddr8, 0, value);
     if (lockedrmw(dio_io_ddr, UINT32_C(1) << line, (uint32_t)value << line) != 0)

@@ -5,6 +5,8 @@
 // for size and on ARM as Thumb code.
 #include "qv5810io/qv5810io.h"
 
+#include "qv5810io/fail.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,6 +37,8 @@ volatile uint8_t *gpiopage;
 volatile uint8_t *porth_byte;
 volatile uint8_t *porth_ddr;
 
+// A failure returns the errno value that open or mmap left in errno, or
+// EFAULT, set there too.
 int qv_mappage(uint32_t phys, volatile uint8_t **page)
 {
     if (iofd == -1) {
@@ -53,7 +57,7 @@ int qv_mappage(uint32_t phys, volatile uint8_t **page)
     if (p == MAP_FAILED)
         return errno;
     if (p == nullptr)   // never hand out a page at address 0
-        return EFAULT;
+        return qv_fail(EFAULT, EFAULT);
     *page = static_cast<volatile uint8_t *>(p);
     return 0;
 }
@@ -79,6 +83,10 @@ int qv_lock(void)
     qv_lockerr = 0;
     if (iofd == -1)
         return 0;
+    // A lock had, or none to be had, leaves errno as it was: a caller's
+    // errno tells its failures only, and the tries before the lock came
+    // free (EWOULDBLOCK, EINTR) are none.
+    int keep = errno;
     // Never a blocking flock: a holder that does not let go (a program of
     // the board that keeps the device locked) would hang the writer, and
     // the user, for good.  Retried until the deadline instead, after a
@@ -88,26 +96,28 @@ int qv_lock(void)
     long pausens = QV_LOCK_FIRST_PAUSE_NS;
     for (;;) {
         if (flock(iofd, LOCK_EX | LOCK_NB) == 0)
-            return 0;
+            break;
         if (errno == EINTR)
             continue;
         // A lock that cannot be had at all (ENOLCK) leaves the store
         // unserialised rather than undone.
         if (errno != EWOULDBLOCK)
-            return 0;
-        int64_t now = nowms();
-        if (deadline < 0)
-            deadline = now + QV_LOCK_WAIT_MS;
-        else if (now >= deadline)
             break;
+        int64_t now = nowms();
+        if (deadline < 0) {
+            deadline = now + QV_LOCK_WAIT_MS;
+        } else if (now >= deadline) {
+            qv_lockerr = EAGAIN;
+            return qv_fail(EAGAIN, EAGAIN);
+        }
         struct timespec pause = {0, pausens};
         nanosleep(&pause, nullptr);
         pausens *= 2;
         if (pausens > QV_LOCK_RETRY_MS * 1000000L)
             pausens = QV_LOCK_RETRY_MS * 1000000L;
     }
-    qv_lockerr = EAGAIN;
-    return EAGAIN;
+    errno = keep;
+    return 0;
 }
 
 void qv_unlock(void)

@@ -4,8 +4,11 @@
 // murv that touches a register.
 #include "qv5810io/qv5810io.h"
 
+#include "qv5810io/fail.h"
 #include "qv5810io/rmw.h"
+#include "qv5810io/testhook.h"
 
+#include <errno.h>
 #include <stddef.h>
 
 // The bit writers run only when writing is enabled, once an item at most:
@@ -23,9 +26,23 @@
 
 extern "C" {
 
+// ARM code, cold: the getters' failure paths jump to it (a Thumb function
+// would need a call and a stack frame in each), and it lies with the cold
+// code.  Defined ahead of its callers, so that the compiler knows it ARM.
+__attribute__((cold, noinline)) int qv_fail(int err, int result)
+{
+    errno = err;
+    return result;
+}
+
 // Before syscon_init the handles are null: a getter then reads nothing and
-// gives 0, a store stores nothing and gives -1.
-static uint32_t get(volatile uint32_t *reg) { return reg ? *reg : 0; }
+// gives 0, a store stores nothing and gives -1, both with errno ENXIO.
+static uint32_t get(volatile uint32_t *reg)
+{
+    if (__builtin_expect(!reg, 0))
+        return (uint32_t)qv_fail(ENXIO, 0);
+    return *reg;
+}
 
 uint32_t syscon_get_pwrsts(void) { return get(sysconp); }
 uint32_t syscon_get_pwrcnt(void) { return get(pwrcntp); }
@@ -49,34 +66,34 @@ int qv_dropstores;
 static uint32_t dropped;
 static volatile uint32_t *storeto(volatile uint32_t *reg) { return qv_dropstores ? &dropped : reg; }
 
-// The lock is dropped only after the NOPs and the read-back: nothing comes
-// between the store and the NOPs, and no other writer between the store
-// and the read-back.
-static int setclk(volatile uint32_t *reg, uint32_t value, uint32_t *now)
+// The one clock store of the layer, for all four of its callers: under the
+// lock, the store, the NOPs right after it and the register read back into
+// *now.  With expect, the store is made only while the register still holds
+// *expect: another writer may have changed the register since the caller
+// read it, and a value computed from that read would undo the change, so
+// the read and the store come under one lock; a register that holds another
+// value is left alone, that value in *now.  The lock is dropped only after
+// the NOPs and the read-back: nothing comes between the store and the
+// NOPs, and no other writer between the store and the read-back.
+// Unmapped, nothing is stored and no lock is taken: qv_lockerr 0, *now
+// left alone, errno ENXIO.  A held lock: qv_lockerr and errno EAGAIN (from
+// qv_lock); a register that holds another value: errno EAGAIN too, as the
+// caller's answer to both is to read the register again and retry.
+__attribute__((noinline)) static int putclk(volatile uint32_t *reg, const uint32_t *expect,
+                                            uint32_t value, uint32_t *now)
 {
+    qv_lockerr = 0;
+    if (!reg)
+        return qv_fail(ENXIO, -1);
     if (qv_lock() != 0)
         return -1;
-    volatile uint32_t *to = storeto(reg);
-    *to = value;
-    EIGHT_NOPS();
-    *now = *reg;
-    qv_unlock();
-    return 0;
-}
-
-// Another writer may have changed the register since the caller read it:
-// a value computed from that read would undo the change, so it is stored
-// only while the register still holds what the caller read, and the read
-// and the store come under one lock.
-static int cmpsetclk(volatile uint32_t *reg, uint32_t expect, uint32_t value, uint32_t *now)
-{
-    if (qv_lock() != 0)
-        return -1;
-    uint32_t held = *reg;
-    if (held != expect) {
-        qv_unlock();
-        *now = held;
-        return -1;
+    if (expect) {
+        uint32_t held = *reg;
+        if (held != *expect) {
+            qv_unlock();
+            *now = held;
+            return qv_fail(EAGAIN, -1);
+        }
     }
     volatile uint32_t *to = storeto(reg);
     *to = value;
@@ -86,17 +103,13 @@ static int cmpsetclk(volatile uint32_t *reg, uint32_t expect, uint32_t value, ui
     return 0;
 }
 
-// Unmapped, nothing is stored and no lock is taken: qv_lockerr 0, *now
-// left alone.
 int syscon_store_clkset1(uint32_t value, uint32_t *now)
 {
-    qv_lockerr = 0;
-    return clkset1p ? setclk(clkset1p, value, now) : -1;
+    return putclk(clkset1p, nullptr, value, now);
 }
 int syscon_store_clkset2(uint32_t value, uint32_t *now)
 {
-    qv_lockerr = 0;
-    return clkset2p ? setclk(clkset2p, value, now) : -1;
+    return putclk(clkset2p, nullptr, value, now);
 }
 
 // The plain store of the library's callers: the same store and NOPs, the
@@ -114,22 +127,22 @@ int syscon_set_clkset2(uint32_t value)
 
 int syscon_cmpset_clkset1(uint32_t expect, uint32_t value, uint32_t *now)
 {
-    qv_lockerr = 0;
-    return clkset1p ? cmpsetclk(clkset1p, expect, value, now) : -1;
+    return putclk(clkset1p, &expect, value, now);
 }
-
 int syscon_cmpset_clkset2(uint32_t expect, uint32_t value, uint32_t *now)
 {
-    qv_lockerr = 0;
-    return clkset2p ? cmpsetclk(clkset2p, expect, value, now) : -1;
+    return putclk(clkset2p, &expect, value, now);
 }
 
-// A null handle (a page not mapped yet) is refused like an index out of
-// range.
+// An index or value out of range is refused with errno EINVAL, a null
+// handle (a page not mapped yet) with ENXIO, a held lock with EAGAIN (from
+// qv_lock).
 int getbiobit(volatile uint8_t *reg, unsigned bit)
 {
-    if (bit > 7 || !reg)
-        return -1;
+    if (bit > 7)
+        return qv_fail(EINVAL, -1);
+    if (!reg)
+        return qv_fail(ENXIO, -1);
     unsigned v = *reg;
     return (int)((v >> bit) & 1u);
 }
@@ -137,8 +150,10 @@ int getbiobit(volatile uint8_t *reg, unsigned bit)
 QV_COLD int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
 {
     qv_lockerr = 0;
-    if (value > 1 || value < 0 || bit > 7 || !reg)
-        return -1;
+    if (value > 1 || value < 0 || bit > 7)
+        return qv_fail(EINVAL, -1);
+    if (!reg)
+        return qv_fail(ENXIO, -1);
     if (lockedrmw(reg, UINT32_C(1) << bit, (uint32_t)value << bit) != 0)
         return -1;
     return value;
@@ -146,8 +161,10 @@ QV_COLD int setbiobit(volatile uint8_t *reg, unsigned bit, int value)
 
 int getwiobit(volatile uint32_t *reg, unsigned bit)
 {
-    if (bit > 31 || !reg)
-        return -1;
+    if (bit > 31)
+        return qv_fail(EINVAL, -1);
+    if (!reg)
+        return qv_fail(ENXIO, -1);
     uint32_t v = *reg;
     return (int)((v >> bit) & 1u);
 }
@@ -155,8 +172,10 @@ int getwiobit(volatile uint32_t *reg, unsigned bit)
 QV_COLD int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
 {
     qv_lockerr = 0;
-    if (value > 1 || value < 0 || bit > 31 || !reg)
-        return -1;
+    if (value > 1 || value < 0 || bit > 31)
+        return qv_fail(EINVAL, -1);
+    if (!reg)
+        return qv_fail(ENXIO, -1);
     if (lockedrmw(reg, UINT32_C(1) << bit, (uint32_t)value << bit) != 0)
         return -1;
     return value;
@@ -164,16 +183,17 @@ QV_COLD int setwiobit(volatile uint32_t *reg, unsigned bit, int value)
 
 // Ethernet PHY power: port H line 2.  The layer never changes the line's
 // direction; a line that is not an output is not driven, so a write would
-// do nothing useful and is refused.
+// do nothing useful and is refused, with errno EIO: the write was not made.
 int getetherpwr(void) { return getbiobit(porth_byte, 2); }
 
 QV_COLD int setetherpwr(int value)
 {
     qv_lockerr = 0;
     if ((unsigned)value > 1)
-        return -1;
-    if (getbiobit(porth_ddr, 2) != 1)
-        return -1;
+        return qv_fail(EINVAL, -1);
+    int out = getbiobit(porth_ddr, 2);
+    if (out != 1)
+        return out < 0 ? -1 : qv_fail(EIO, -1);   // unmapped: ENXIO already
     return setbiobit(porth_byte, 2, value);
 }
 

@@ -20,6 +20,13 @@
  *       value << 16 (always above 0x10000).
  * A function called before the init of its page touches nothing and gives
  * its failure value: it never dereferences a null handle.
+ * On every failure errno is set as well: to the errno value returned (for
+ * a converter reading, the value >> 16: ETIME, EAGAIN, ENXIO, EINVAL), or
+ * beside a -1 (and a 0 of a register read) to EINVAL for an argument out of
+ * range, ENXIO for a page not mapped yet, EAGAIN for a held lock or a
+ * compare-and-store that found another value, EIO for a write the board
+ * state refuses (setetherpwr on an input line).  A call that succeeds
+ * leaves errno as it was.
  *
  * Usable from C and C++.  Every handle is a pointer to a volatile integer of
  * the register's width, so each access is one real load or store.
@@ -145,16 +152,6 @@ int setddrline(unsigned line, int value);
  * the errno value of the failed open or mapping, leaving *page alone.
  */
 int qv_mappage(uint32_t phys, volatile uint8_t **page);
-
-/*
- * Nonzero: the store of every clock register write and read-modify-write
- * (the bit and line writers) is left out, as on a machine where nothing
- * answers at the register's address and stores are dropped (the loads, the
- * lock and the NOPs still happen).  The program never sets it; a unit test
- * does, to see that the read-back after a store catches a store that did
- * not take.
- */
-extern int qv_dropstores;
 
 /*
  * Writers serialise on an exclusive advisory lock (flock) of iofd: every

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "qv5810io/qv5810io.h"
+#include "qv5810io/testhook.h"
 
 // One load and one store, both of the register's own width: the bits of
 // mask take those of bits, every other bit keeps what the register holds.

@@ -25,6 +25,7 @@
 #include "base/runset.h"
 #include "base/words.h"
 #include "qv5810io/qv5810io.h"
+#include "qv5810io/testhook.h"
 #include "scsubs/scsubs.h"
 
 namespace {

@@ -7,8 +7,14 @@
 # simulated board and must read back the digital lines that the test set in
 # port B (lines 0..7) and port F (line 8), and drive one line.  Linking it
 # with the C compiler driver must need nothing of the C++ run time.  It
-# prints QV5810IO_VERSION, which must be VERSION's, and, before dio_init and
-# syscon_init, what a line and a register read give (-1 and 0: no crash).
+# prints QV5810IO_VERSION, which must be VERSION's, and the numeric macros
+# (QV5810IO_VERSION_MAJOR, _MINOR, _PATCH and QV5810IO_VERNUM), which must
+# be the version that pkg-config and the CMake package give; before
+# dio_init and syscon_init, what a line and a register read give (-1 and 0:
+# no crash) and errno beside them (ENXIO), then errno after a line out of
+# range (EINVAL) and after a write that succeeds (as it was).  The installed
+# headers declare no test hook.  A copy of the source tree with another
+# VERSION, configured, gives its numbers to all three.
 #
 #   bash tests/sh/libqv5810io.sh <build-dir> <murv-path> [emulator words...]
 #
@@ -56,18 +62,43 @@ cxx=$(grep -E '^_Z|^__cxa|^__gxx|^_Unwind' <<<"$undef")
 mkdir "$tmp/src"
 cat >"$tmp/src/dioread.c" <<'EOC'
 /* SPDX-License-Identifier: MIT */
-/* Prints the library's version and what reads before the init give, then
- * the nine digital lines, 0 first, then drives line 4 high. */
+/* Prints the library's version and what reads before the init give, with
+ * errno, then the nine digital lines, 0 first, then drives line 4 high. */
+#include <errno.h>
 #include <stdio.h>
 
 #include <qv5810io/qv5810io.h>
 
+#if QV5810IO_VERNUM != ((QV5810IO_VERSION_MAJOR << 16) | (QV5810IO_VERSION_MINOR << 8) | QV5810IO_VERSION_PATCH)
+#error "QV5810IO_VERNUM is not major, minor and patch, a byte each"
+#endif
+#if QV5810IO_VERNUM < 0x000100
+#error "QV5810IO_VERNUM does not compare in #if"
+#endif
+
+static const char *errname(int e)
+{
+    return e == ENXIO ? "ENXIO" : e == EINVAL ? "EINVAL" : e == 4321 ? "kept" : "other";
+}
+
 int main(void)
 {
     unsigned line;
-    int rc;
-    printf("qv5810io %s before init: line 0 %d byte %d chipid %lu\n", QV5810IO_VERSION, getdioline(0),
-           dio_get_byte(), (unsigned long)syscon_get_chipid());
+    int rc, line0, byte, e0, e1, e2, line9, set4;
+    unsigned long chipid;
+    printf("version %d.%d.%d vernum 0x%06lx\n", QV5810IO_VERSION_MAJOR, QV5810IO_VERSION_MINOR,
+           QV5810IO_VERSION_PATCH, (unsigned long)QV5810IO_VERNUM);
+    errno = 4321;
+    line0 = getdioline(0);
+    e0 = errno;
+    errno = 4321;
+    byte = dio_get_byte();
+    e1 = errno;
+    errno = 4321;
+    chipid = (unsigned long)syscon_get_chipid();
+    e2 = errno;
+    printf("qv5810io %s before init: line 0 %d %s byte %d %s chipid %lu %s\n", QV5810IO_VERSION, line0,
+           errname(e0), byte, errname(e1), chipid, errname(e2));
     rc = dio_init();
     if (rc != 0) {
         fprintf(stderr, "dio_init: %d\n", rc);
@@ -76,8 +107,15 @@ int main(void)
     printf("lines ");
     for (line = 0; line <= 8; line++)
         printf("%d", getdioline(line));
-    printf(" byte 0x%02x bit8 %d line9 %d\n", dio_get_byte(), dio_get_bit8(), getdioline(9));
-    return setdioline(4, 1) == 1 ? 0 : 2;
+    errno = 4321;
+    line9 = getdioline(9);
+    e0 = errno;
+    printf(" byte 0x%02x bit8 %d line9 %d %s\n", dio_get_byte(), dio_get_bit8(), line9, errname(e0));
+    errno = 4321;
+    set4 = setdioline(4, 1);
+    e0 = errno;
+    printf("line 4 set %d %s\n", set4, errname(e0));
+    return set4 == 1 ? 0 : 2;
 }
 EOC
 cat >"$tmp/src/CMakeLists.txt" <<'EOC'
@@ -100,6 +138,20 @@ pc=$(PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig PKG_CONFIG_PATH="" pkg-config -
 numeric=$(sed 's/^\([0-9][0-9]*\(\.[0-9][0-9]*\)*\).*/\1/' <<<"$version")
 modver=$(PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig pkg-config --modversion qv5810io 2>/dev/null)
 [ "$modver" = "$numeric" ] || bad "pkg-config says version [$modver], VERSION's numeric part is [$numeric]"
+# The numeric macros say the same, as major.minor.patch (a patch of 0 where
+# VERSION has no third number): "0.1" is 0.1.0, QV5810IO_VERNUM 0x000100.
+three() { # <version> ; prints it as major.minor.patch
+  awk -F. '{ printf "%d.%d.%d\n", $1, $2, $3 }' <<<"$1"
+}
+vernum() { # <major.minor.patch> ; prints it as QV5810IO_VERNUM
+  awk -F. '{ printf "0x%02x%02x%02x\n", $1, $2, $3 }' <<<"$1"
+}
+want_numbers="version $(three "$numeric") vernum $(vernum "$(three "$numeric")")"
+
+# The installed headers are the interface alone: the layer's test hook
+# (qv_dropstores) stays in murv's own tree.
+hooks=$(grep -rlw qv_dropstores "$prefix/include" 2>/dev/null)
+[ -z "$hooks" ] || bad "installed headers declare the test hook qv_dropstores: $hooks"
 # shellcheck disable=SC2086 # the flags are words
 "$cc" -std=c99 -pedantic -Wall -Wextra -Werror -o "$tmp/dioread-pc" "$tmp/src/dioread.c" $pc \
   >"$tmp/pc.log" 2>&1 || bad "build through pkg-config failed:"$'\n'"$(cat "$tmp/pc.log")"
@@ -122,7 +174,7 @@ fi
 # set, then port B 0x3c and port F 0xfe.  Line 4 becomes an output, high.
 run() { # <program> <port B> <port F> <expected lines> <expected port B after> <port B direction after>
   local img=$tmp/board.img out want
-  want="qv5810io $version before init: line 0 -1 byte -1 chipid 0"$'\n'"lines $4 byte $(printf '0x%02x' "$2") bit8 $(( $3 & 1 )) line9 -1"$'\n'"$5"$'\n'"$6"$'\n'"$(printf '0x%02x' "$3")"
+  want="$want_numbers"$'\n'"qv5810io $version before init: line 0 -1 ENXIO byte -1 ENXIO chipid 0 ENXIO"$'\n'"lines $4 byte $(printf '0x%02x' "$2") bit8 $(( $3 & 1 )) line9 -1 EINVAL"$'\n'"line 4 set 1 kept"$'\n'"$5"$'\n'"$6"$'\n'"$(printf '0x%02x' "$3")"
   out=$("$top/tools/simboard" --image "$img" --reset --poke8 "0x80840004=$2" --poke8 "0x80840030=$3" \
     --murv "$1" ${emu[@]:+--emulator "${emu[*]}"} --peek8 0x80840004 --peek8 0x80840014 --peek8 0x80840030 -- 2>&1)
   local rc=$?
@@ -136,6 +188,24 @@ for p in "$tmp/dioread-pc" "$tmp/dioread-fp"; do
   run "$p" 0xa5 0x01 101001011 0xb5 0x10
   run "$p" 0x3c 0xfe 001111000 0x3c 0x10
 done
+
+# Another VERSION, in a copy of the source tree: configured, the header's
+# macros, pkg-config's file and the CMake package all take its numbers, and
+# a VERSION of two numbers has patch 0 (the one above).
+mkdir "$tmp/tree"
+(cd "$top" && tar -cf - --exclude='./build*' --exclude=./.git --exclude=./dist .) | tar -xf - -C "$tmp/tree"
+echo 2.7.3rc1 >"$tmp/tree/VERSION"
+if ! "$cmake" -S "$tmp/tree" -B "$tmp/other" -DBUILD_TESTING=OFF >"$tmp/other.log" 2>&1; then
+  bad "configure with VERSION 2.7.3rc1 failed:"$'\n'"$(tail -n 20 "$tmp/other.log")"
+else
+  h=$tmp/other/generated/qv5810io/qv5810io_version.h
+  got=$(sed -n 's/^#define \(QV5810IO_VERSION[A-Z_]*\|QV5810IO_VERNUM\)  *\(..*\)$/\1 \2/p' "$h" | tr '\n' ' ')
+  [ "$got" = 'QV5810IO_VERSION "2.7.3rc1" QV5810IO_VERSION_MAJOR 2 QV5810IO_VERSION_MINOR 7 QV5810IO_VERSION_PATCH 3 QV5810IO_VERNUM 0x020703 ' ] ||
+    bad "VERSION 2.7.3rc1: the header defines [$got]"
+  grep -qx 'Version: 2.7.3' "$tmp/other/qv5810io.pc.in" || bad "VERSION 2.7.3rc1: pkg-config's file says $(grep '^Version' "$tmp/other/qv5810io.pc.in")"
+  grep -q 'set(PACKAGE_VERSION "2.7.3")' "$tmp/other/qv5810ioConfigVersion.cmake" ||
+    bad "VERSION 2.7.3rc1: the CMake package's version is not 2.7.3"
+fi
 
 [ $fail = 0 ] && echo "qv5810io library: ok (pkg-config and find_package)"
 exit $fail

@@ -4,8 +4,12 @@
 # a single warning, carries the version of the file VERSION, has the
 # sections a section 8 page needs, and documents every option, every
 # command word and every clock register field, no more and no fewer.  No
-# line of alternating fonts (.RB, .BR, ...) runs two words together.  The
-# library's page qv5810io(3) renders without a warning too, with the version.
+# line of alternating fonts (.RB, .BR, ...) runs two words together, and
+# no text runs on after an indented block.  The library's page qv5810io(3)
+# renders without a warning too, with the version; it names every function,
+# variable and macro that the installed header declares, shows each macro
+# with the header's value, and has ERRORS and ATTRIBUTES.  The two pages
+# name each other under SEE ALSO.
 #
 #   bash tests/sh/manpage.sh <build-dir> <murv-path>
 #
@@ -90,6 +94,15 @@ glued() { # <page>
 }
 out=$(glued "$page")
 [ -z "$out" ] || bad "words run together:"$'\n'"$out"
+# Text after an indented block (.RE) begins a paragraph of its own: without
+# .PP it runs on from the block with no space between them, and reads as
+# the tail of the example above it.
+runon() { # <page>
+  awk 'prev == ".RE" && $0 !~ /^\.(PP|P|LP|SH|SS|TP|IP|HP|RS)( |$)/ { print FILENAME ":" FNR ": " $0 }
+    { prev = $0 }' "$1"
+}
+out=$(runon "$page")
+[ -z "$out" ] || bad "no paragraph break after .RE:"$'\n'"$out"
 text=$(groff -man -Tascii -P-cbou "$page" 2>/dev/null | tr -s ' \n' '  ')
 [[ $text == *"(clkset1.write=1); a script that is also the report"* ]] || bad "the commit item line does not render with its spaces"
 
@@ -104,10 +117,35 @@ else
   th=$(grep '^\.TH ' "$lib")
   [[ $th == ".TH QV5810IO 3 "*" \"qv5810io $version\" "* ]] || bad "qv5810io.3: title line [$th] does not name $version"
   grep -qxF ".B #define QV5810IO_VERSION \\(dq$version\\(dq" "$lib" || bad "qv5810io.3 does not show QV5810IO_VERSION"
-  for s in NAME SYNOPSIS DESCRIPTION "RETURN VALUE" EXAMPLES "SEE ALSO"; do
+  for s in NAME SYNOPSIS DESCRIPTION "RETURN VALUE" ERRORS ATTRIBUTES EXAMPLES "SEE ALSO"; do
     grep -qx "\.SH $s" "$lib" || bad "qv5810io.3: no section $s"
   done
+  out=$(runon "$lib")
+  [ -z "$out" ] || bad "qv5810io.3: no paragraph break after .RE:"$'\n'"$out"
+
+  # What the installed headers declare: the functions, the variables and
+  # the macros (include guards aside), each named in the page outside its
+  # comments; each macro shown in the synopsis with the header's value.
+  headers=("$top/qv5810io/qv5810io.h" "$1/generated/qv5810io/qv5810io_version.h")
+  text=$(grep -v '^\.\\"' "$lib")
+  names=$(cat "${headers[@]}" | sed -n \
+    -e 's/^[a-z][a-z0-9_ ]*[ *]\([a-z_][a-z0-9_]*\)(.*;$/\1/p' \
+    -e 's/^extern [^;]*[ *]\([a-z_][a-z0-9_]*\);$/\1/p' \
+    -e 's/^#define \([A-Z][A-Z0-9_]*\)[ (].*/\1/p')
+  [ "$(wc -l <<<"$names")" -ge 60 ] || bad "only $(wc -l <<<"$names") names found in the headers"
+  for n in $names; do
+    grep -qw -- "$n" <<<"$text" || bad "qv5810io.3 does not document $n"
+  done
+  while read -r n v; do
+    [ "$n" = QV5810IO_VERSION ] && v=${v//\"/\\(dq}
+    grep -qxF ".B #define $n $v" "$lib" || bad "qv5810io.3 does not show #define $n $v"
+  done < <(sed -n 's/^#define \([A-Z][A-Z0-9_]*\)  *\([^ ].*\)$/\1 \2/p' "${headers[@]}")
+
+  see=$(sed -n '/^\.SH SEE ALSO/,/^\.SH/p' "$lib")
+  grep -qx '\.BR murv (8),\{0,1\}' <<<"$see" || bad "qv5810io.3: SEE ALSO does not name murv(8)"
 fi
+see=$(sed -n '/^\.SH SEE ALSO/,/^\.SH/p' "$page")
+grep -qx '\.BR qv5810io (3),\{0,1\}' <<<"$see" || bad "murv.8: SEE ALSO does not name qv5810io(3)"
 
 [ $fail = 0 ] && echo "manual page: ok"
 exit $fail

@@ -7,6 +7,7 @@
 // and pick the channel whose control byte is the result's low byte.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdio.h>
 
 #include "board.h"
@@ -48,7 +49,9 @@ TEST(AdcInit, PresenceBitDecides)
         adc_io_stat = nullptr;
         adc_io_read = nullptr;
         board_poke8(ADC_PROBE, c.probe);
+        errno = 0;
         EXPECT_EQ(adc_init(), c.result);
+        EXPECT_EQ(errno, c.result);   // ENXIO, or left as it was
         bool mapped = c.result == 0;
         EXPECT_EQ(adc_io_cntl != nullptr, mapped);
         EXPECT_EQ(adc_io_stat != nullptr, mapped);
@@ -122,13 +125,16 @@ TEST(AdcRead, TimeoutLatchesError)
     adcerror = 0;
     int channel = prepare_result(0x1234, 1);
     board_poke16(ADC_STAT, 0x0080);
+    errno = 0;
     EXPECT_EQ(adc_read(channel, 1), QV_ADC_TIMEOUT);
     EXPECT_EQ(adcerror, QV_ADC_TIMEOUT);
+    EXPECT_EQ(errno, ETIME);
 
-    // The conversion finishes next time; the latch stays.
+    // The conversion finishes next time; the latch stays, errno is left.
     board_poke16(ADC_STAT, 0x0000);
     EXPECT_EQ(adc_read(channel, 1), 0x1234);
     EXPECT_EQ(adcerror, QV_ADC_TIMEOUT);
+    EXPECT_EQ(errno, ETIME);
 }
 
 TEST(AdcRead, SuccessLeavesErrorClear)
@@ -173,20 +179,25 @@ TEST(AdcReadvolt, ScalesToMillivolts)
 TEST(AdcReadvolt, BadRangeStillConverts)
 {
     // The conversion starts with the given code: channel 2 + 8 x range + 64.
+    // errno is the error value's own.
     struct Case {
         int range;
         bool busy;
         int result;
         uint8_t control;
+        int err;
     };
-    const Case cases[] = {
-        {4, false, kBadRange, 0x62}, {-1, false, kBadRange, 0x3A}, {4, true, QV_ADC_TIMEOUT, 0x62}};
+    const Case cases[] = {{4, false, kBadRange, 0x62, EINVAL},
+                          {-1, false, kBadRange, 0x3A, EINVAL},
+                          {4, true, QV_ADC_TIMEOUT, 0x62, ETIME}};
     adc_fitted();
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "range " << c.range << " busy " << c.busy);
         board_poke8(ADC_CNTL, 0x00);
         board_poke16(ADC_STAT, c.busy ? 0x0080 : 0x0000);
+        errno = 0;
         EXPECT_EQ(readvolt(2, c.range), c.result);
+        EXPECT_EQ(errno, c.err);
         EXPECT_EQ(board_peek8(ADC_CNTL), c.control);
     }
 }
@@ -267,9 +278,25 @@ TEST(DioLine, ReadsDataAndDirectionBits)
     EXPECT_EQ(getdioline(8), 1);
     EXPECT_EQ(getddrline(8), 0);
     for (unsigned line : {9u, 0xFFFFFFFFu}) {
+        errno = 0;
         EXPECT_EQ(getdioline(line), -1);
+        EXPECT_EQ(errno, EINVAL);
+        errno = 0;
         EXPECT_EQ(getddrline(line), -1);
+        EXPECT_EQ(errno, EINVAL);
+        errno = 0;
+        EXPECT_EQ(setdioline(line, 1), -1);
+        EXPECT_EQ(errno, EINVAL);
+        errno = 0;
+        EXPECT_EQ(setddrline(line, 0), -1);
+        EXPECT_EQ(errno, EINVAL);
     }
+    errno = 0;
+    EXPECT_EQ(setdioline(2, 3), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(setdioline(2, 1), 1);
+    EXPECT_EQ(getddrline(2), 1);
+    EXPECT_EQ(errno, EINVAL);   // left as it was
 }
 
 struct SetCase {

@@ -113,6 +113,58 @@ TEST(IoBeforeInit, DigitalLinesGiveMinusOne)
     EXPECT_EQ(qv_lockerr, 0);
 }
 
+// Each failure before the init of its page says so in errno too: ENXIO,
+// no such device or address yet.
+TEST(IoBeforeInit, ErrnoIsEnxio)
+{
+    struct Case {
+        const char *call;
+        int (*run)(void);
+        int result;
+    };
+    const Case cases[] = {
+        {"syscon_get_clkset1", [] { return (int)syscon_get_clkset1(); }, 0},
+        {"syscon_get_pwrsts", [] { return (int)syscon_get_pwrsts(); }, 0},
+        {"syscon_store_clkset2",
+         [] {
+             uint32_t now;
+             return syscon_store_clkset2(1, &now);
+         },
+         -1},
+        {"syscon_cmpset_clkset1",
+         [] {
+             uint32_t now;
+             return syscon_cmpset_clkset1(0, 1, &now);
+         },
+         -1},
+        {"getbiobit", [] { return getbiobit(porth_byte, 2); }, -1},
+        {"setwiobit", [] { return setwiobit(pwrcntp, 28, 1); }, -1},
+        {"getetherpwr", [] { return getetherpwr(); }, -1},
+        {"setetherpwr", [] { return setetherpwr(1); }, -1},
+        {"setirdapwr", [] { return setirdapwr(0); }, -1},
+        {"adc_read", [] { return adc_read(0, 0); }, ENXIO << 16},
+        {"readvolt", [] { return readvolt(1, 1); }, ENXIO << 16},
+        {"dio_get_ddr", [] { return dio_get_ddr(); }, -1},
+        {"dio_get_bit8", [] { return dio_get_bit8(); }, -1},
+        {"getdioline", [] { return getdioline(8); }, -1},
+        {"getddrline", [] { return getddrline(3); }, -1},
+        {"setdioline", [] { return setdioline(3, 1); }, -1},
+        {"setddrline", [] { return setddrline(8, 0); }, -1},
+        {"dio_set_byte",
+         [] {
+             dio_set_byte(0x5a);
+             return 0;
+         },
+         0},
+    };
+    for (const Case &c : cases) {
+        unmapped();
+        errno = 0;
+        EXPECT_EQ(c.run(), c.result) << c.call;
+        EXPECT_EQ(errno, ENXIO) << c.call;
+    }
+}
+
 // The same calls once the pages are mapped reach the board: the failure
 // values above come from the missing init, not from the calls.
 TEST(IoBeforeInit, AfterInitTheSameCallsWork)

@@ -15,6 +15,7 @@
 #include "board.h"
 #include "capture.h"
 #include "gtest/gtest.h"
+#include "qv5810io/testhook.h"
 #include "scsubs/scsubs.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "board.h"
 #include "gtest/gtest.h"
+#include "qv5810io/testhook.h"
 
 namespace {
 
@@ -207,6 +208,77 @@ TEST(IoSyscon, StoreThatDoesNotTakeReadsBack)
     qv_dropstores = 0;
 }
 
+// errno beside a failure value: EINVAL for an argument out of range, EIO
+// for a write the board refuses, EAGAIN for a compare-and-store that found
+// another value; a call that succeeds leaves it as it was (a lock taken at
+// once included).
+TEST(IoErrno, SetOnFailureOnly)
+{
+    const int kept = 12345;   // no errno value: whatever a caller had in errno
+    struct Case {
+        const char *call;
+        void (*before)(void);   // the board for the call, after board_reset
+        int (*run)(void);
+        int result;
+        int err;
+    };
+    auto none = [] {};
+    const Case cases[] = {
+        {"getbiobit bit 8", none, [] { return getbiobit(porth_byte, 8); }, -1, EINVAL},
+        {"getbiobit bit 2", none, [] { return getbiobit(porth_ddr, 2); }, 1, kept},
+        {"setbiobit value 2", none, [] { return setbiobit(porth_byte, 3, 2); }, -1, EINVAL},
+        {"setbiobit bit 8", none, [] { return setbiobit(porth_byte, 8, 1); }, -1, EINVAL},
+        {"setbiobit", none, [] { return setbiobit(porth_byte, 3, 1); }, 1, kept},
+        {"getwiobit bit 32", none, [] { return getwiobit(pwrcntp, 32); }, -1, EINVAL},
+        {"getwiobit", none, [] { return getwiobit(pwrcntp, 28); }, 1, kept},
+        {"setwiobit value -1", none, [] { return setwiobit(pwrcntp, 0, -1); }, -1, EINVAL},
+        {"setwiobit", none, [] { return setwiobit(pwrcntp, 0, 1); }, 1, kept},
+        {"setusbpwr 2", none, [] { return setusbpwr(2); }, -1, EINVAL},
+        {"setusbpwr", none, [] { return setusbpwr(0); }, 0, kept},
+        {"setetherpwr 2", none, [] { return setetherpwr(2); }, -1, EINVAL},
+        {"setetherpwr on an input line", [] { board_poke8(PORTH_DDR, 0xFB); },
+         [] { return setetherpwr(1); }, -1, EIO},
+        {"setetherpwr", none, [] { return setetherpwr(0); }, 0, kept},
+        {"syscon_get_chipid", none, [] { return (int)syscon_get_chipid(); }, 0x30009213, kept},
+        {"syscon_store_clkset1", none,
+         [] {
+             uint32_t now;
+             return syscon_store_clkset1(0x03969CD7, &now);
+         },
+         0, kept},
+        {"syscon_set_clkset2", none, [] { return syscon_set_clkset2(0x700C6273); }, 0, kept},
+        {"syscon_cmpset_clkset1 over another value", none,
+         [] {
+             uint32_t now;
+             return syscon_cmpset_clkset1(0x03969CD7, 0x05969CD7, &now);
+         },
+         -1, EAGAIN},
+        {"syscon_cmpset_clkset2", none,
+         [] {
+             uint32_t now;
+             return syscon_cmpset_clkset2(0x300C6273, 0x700C6273, &now);
+         },
+         0, kept},
+        {"qv_lock", none,
+         [] {
+             int rc = qv_lock();
+             qv_unlock();
+             return rc;
+         },
+         0, kept},
+    };
+    for (const Case &c : cases) {
+        board_reset();
+        c.before();
+        errno = kept;
+        int got = c.run();
+        int err = errno;
+        EXPECT_EQ(got, c.result) << c.call;
+        EXPECT_EQ(err, c.err) << c.call;
+    }
+    EXPECT_EQ(qv_lockerr, 0);   // the compare-and-store's EAGAIN was no lock
+}
+
 // Another holder of the device's lock: a writer gives up after its wait
 // and writes nothing, and says so in qv_lockerr; a read goes on.
 TEST(IoLock, HeldLockFailsTheWriter)
@@ -215,8 +287,10 @@ TEST(IoLock, HeldLockFailsTheWriter)
     int other = otherdescription();   // a second holder, as another program is
     ASSERT_NE(other, -1);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    errno = 0;
     EXPECT_EQ(setusbpwr(0), -1);
     EXPECT_EQ(qv_lockerr, EAGAIN);
+    EXPECT_EQ(errno, EAGAIN);
     EXPECT_EQ(board_peek32(PWRCNT), 0x1F0F0000u);
     EXPECT_EQ(getusbpwr(), 1);
     EXPECT_EQ(setusbpwr(2), -1);   // a bad argument is no lock failure
@@ -267,7 +341,9 @@ TEST(IoMapping, UnmappableDeviceReportsErrno)
     int fd = open("/dev/null", O_RDWR);
     ASSERT_NE(fd, -1);
     iofd = fd;
+    errno = 0;
     EXPECT_EQ(syscon_init(), ENODEV);
+    EXPECT_EQ(errno, ENODEV);
     EXPECT_EQ(gpio_init(), ENODEV);
     EXPECT_EQ(clkset1p, keep);
     EXPECT_EQ(porth_ddr, keepg);
