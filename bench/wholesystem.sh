@@ -164,6 +164,7 @@ EOF
         FILENAME == ARGV[2] && $1 == "murv-ws" {
             w = $2
             if ($3 == "insns") { tot[w] = $4; usr[w] = $6; nw++ }
+            else if ($3 == "lost") { print "window " w ": the parts miss " $4 " of its " $5 " instructions" > "/dev/stderr"; bad = 1 }
             else if ($3 == "svc") { np[w]++; part[w, np[w]] = (($4 in sys) ? sys[$4] : "syscall" $4) " " $5 " " $6 }
             else { np[w]++; part[w, np[w]] = $3 " " $4 " " $5 }
             next

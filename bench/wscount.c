@@ -32,6 +32,7 @@
  *   murv-ws N insns TOTAL user USER
  *   murv-ws N svc NR COUNT INSNS
  *   murv-ws N pabt|dabt|irq|und|other COUNT INSNS
+ *   murv-ws N lost MISSING TOTAL   (never: a part missed some instructions)
  */
 #include <inttypes.h>
 #include <stdio.h>
@@ -74,6 +75,7 @@ static int calpending;
 static int tblknown;
 static uint64_t tbl;
 
+static uint64_t start; /* total at MARK_BEGIN */
 static uint64_t user;
 static uint64_t kcount[K_N], kinsns[K_N];
 static uint64_t svccount[NSYSCALLS], svcinsns[NSYSCALLS];
@@ -151,6 +153,12 @@ static void report(void)
         sum += kinsns[k];
     snprintf(line, sizeof line, "murv-ws %u insns %" PRIu64 " user %" PRIu64 "\n", window, sum, user);
     qemu_plugin_outs(line);
+    /* Every instruction of the window went to one part. */
+    if (sum != total - start) {
+        snprintf(line, sizeof line, "murv-ws %u lost %" PRIu64 " of %" PRIu64 "\n", window,
+                 total - start - sum, total - start);
+        qemu_plugin_outs(line);
+    }
     for (int i = 0; i < NSYSCALLS; i++)
         if (svccount[i]) {
             snprintf(line, sizeof line, "murv-ws %u svc %d %" PRIu64 " %" PRIu64 "\n", window, i,
@@ -173,6 +181,7 @@ static void mark(unsigned int vcpu, void *udata)
     endseg();
     if (word == MARK_BEGIN) {
         window++;
+        start = total;
         user = 0;
         memset(kcount, 0, sizeof kcount);
         memset(kinsns, 0, sizeof kinsns);
