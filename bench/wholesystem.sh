@@ -252,7 +252,7 @@ system_table() {
 
 **Whole system under the real kernel** — guest instructions, kernel and user, on \`qemu-system-arm -M sx1\` (ARM925T,
 ARMv4T; $(qemu-system-arm --version | head -1)), the kernel of tests/kernel/run ($(cat "$ws_kernels/stamp")) and its
-BusyBox ($(cut -d' ' -f1 "$ws_busybox/stamp")); \`-icount shift=0,sleep=off\`; counted by bench/wscount.c from the child's
+BusyBox ($(cut -d' ' -f1 "$ws_busybox/stamp")); \`-icount shift=0,sleep=off\`, a virtual-time clock, \`norandmaps\`; counted by bench/wscount.c from the child's
 \`execve\` to the parent's return from \`wait4\`; each row run five times in one boot (bench/wsinit.c), the median shown
 [least–most]. Nothing answers at the EP930x's addresses there: murv, the floor and devmem read an all-zero board; the boot
 helper's row runs on a board image bound at \`/dev/mem\`. Instructions of an ARM925T with its own UART, not the EP9301's
