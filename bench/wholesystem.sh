@@ -214,6 +214,7 @@ ws_cells() {
         $1 == "pabt" || $1 == "dabt" { fn += $2; fi += $3; next }
         $1 == "irq" { irq += $3; next }
         $1 == "und" || $1 == "other" { rest += $3; next }
+        $1 == "armprivate" { $1 = "ARM private call" }
         { sc = sc (sc == "" ? "" : "; ") $1 " " ($2 == 1 ? "" : n2($2) "× ") c($3); sci += $3 }
         END {
             printf "%s|%s|%s|%s, %s fault(s)|%s: %s|%s\n", pc(user), pc(ex), pc(eg), pc(fi), n2(fn), pc(sci), sc,

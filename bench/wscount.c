@@ -31,7 +31,7 @@
  * Output, at each MARK_END (qemu_plugin_outs: the -D log):
  *   murv-ws N insns TOTAL user USER
  *   murv-ws N svc NR COUNT INSNS
- *   murv-ws N pabt|dabt|irq|und|other COUNT INSNS
+ *   murv-ws N armprivate|pabt|dabt|irq|und|other COUNT INSNS
  *   murv-ws N lost MISSING TOTAL   (never: a part missed some instructions)
  */
 #include <inttypes.h>
@@ -54,8 +54,9 @@ QEMU_PLUGIN_EXPORT int qemu_plugin_version = QEMU_PLUGIN_VERSION;
 #define VECTORS     0xffff0000u
 #define NSYSCALLS   512
 
-enum kind { K_USER, K_SVC, K_PABT, K_DABT, K_IRQ, K_UND, K_OTHER, K_N };
-static const char *const kindname[K_N] = {"user", "svc", "pabt", "dabt", "irq", "und", "other"};
+enum kind { K_USER, K_SVC, K_PRIVATE, K_PABT, K_DABT, K_IRQ, K_UND, K_OTHER, K_N };
+static const char *const kindname[K_N] = {"user", "svc", "armprivate", "pabt",
+                                          "dabt", "irq", "und",        "other"};
 
 struct tbinfo {
     uint32_t vaddr;
@@ -104,7 +105,10 @@ static void endseg(void)
             svccount[segnr]++;
             svcinsns[segnr] += seg;
         } else {
-            enum kind k = cur == K_SVC ? K_OTHER : cur;
+            /* A number past the table: one of the ARM private calls
+             * (0x0f0000 and up: set_tls, cacheflush), which the kernel
+             * serves outside the table. */
+            enum kind k = cur == K_SVC ? K_PRIVATE : cur;
             kcount[k]++;
             kinsns[k] += seg;
         }
