@@ -60,6 +60,9 @@ EOF
 }
 ws_reg() { sed -En "s/^BOARD_REG\\( *$1, *(0x[0-9a-fA-F]+),.*/\\1/p" "$root/tools/qv5810.board"; }
 
+# Where to look after a failure: the work directory goes unless kept.
+ws_see() { if ((keep)); then echo "see $work/$1"; else echo "run bench/run --keep to keep $work/$1"; fi; }
+
 # POSIX cksum of a file, as bench/wsinit.c prints it: "BYTES CRC".
 ws_cksum() { cksum <"$1" | awk '{ print $2, $1 }'; }
 
@@ -71,11 +74,11 @@ system_measure() {
     ((rc == 0)) || { printf '%s\n' "$prep" >&2; die "tests/kernel/run --prepare failed (status $rc): the whole-system table needs its kernel and BusyBox (tools/deps cross kernel), or run bench/run --no-system"; }
     ws_kernels=$(sed -n 's|^kernels \(/.*\)$|\1|p' <<<"$prep")
     ws_busybox=$(sed -n 's|^busybox \(/.*\)$|\1|p' <<<"$prep")
-    [[ -f $ws_kernels/zImage-open && -x $ws_busybox/busybox ]] || die "tests/kernel/run --prepare named no kernel or BusyBox"
+    [[ -f $ws_kernels/zImage-open && -x $ws_busybox/busybox ]] || die "tests/kernel/run --prepare named no kernel or BusyBox: run it by hand to see why"
     ws_plugin=$("$root/tools/build-qemu-plugin" "$here/wscount.c") || die "cannot build the counting plugin bench/wscount.c (above)"
     local nr=$ws_kernels/headers/include/asm/unistd-eabi.h calnr
     calnr=$(sed -n 's/^#define __NR_getpid (__NR_SYSCALL_BASE *+ *\([0-9]*\))$/\1/p' "$nr")
-    [[ -n $calnr ]] || die "no __NR_getpid in $nr"
+    [[ -n $calnr ]] || die "no __NR_getpid in $nr: remove $ws_kernels, and tests/kernel/run --prepare builds it again"
     sed -n 's/^#define __NR_\([a-z0-9_]*\) (__NR_SYSCALL_BASE *+ *\([0-9]*\))$/\2 \1/p' "$nr" >ws-sysnames
 
     # The all-zero board: the reports murv writes of it, the floor's report.
@@ -155,7 +158,7 @@ EOF
     ws_seconds=$((SECONDS - t0))
     tr -d '\r' <ws/console.raw >ws/console
     ((rc == 0)) && grep -qx 'murv-ws: end' ws/console ||
-        { tail -n 20 ws/console >&2; die "the whole-system boot did not end (qemu status $rc): see $work/ws/console"; }
+        { tail -n 20 ws/console >&2; die "the whole-system boot did not end (qemu status $rc): $(ws_see ws/console)"; }
 
     # One line a run, the console's k-th with the plugin's k-th window:
     # ws/runs "NAME RUN TOTAL", ws/parts "NAME RUN PART COUNT INSTRUCTIONS".
@@ -177,17 +180,17 @@ EOF
             for (i = 1; i <= np[k]; i++) print $2, $3, part[k, i] > parts
         }
         END { if (bad || k == 0 || k != nw) { print "runs " k ", windows " nw > "/dev/stderr"; exit 1 } }
-    ' ws-sysnames ws/plugin.log ws/console || die "the whole-system runs did not all succeed: see $work/ws/console"
+    ' ws-sysnames ws/plugin.log ws/console || die "the whole-system runs did not all succeed: $(ws_see ws/console)"
 
     # Each run did what it measures: the reports are murv's on the host.
     local name want
     for name in status-file:status floor:status usb:usb s1000:s1000 s2000:s2000; do
         want=$(ws_cksum "ws/${name#*:}.want")
         [[ $(awk -v n="${name%%:*}" '$1 == "==" && $2 == n { print $7, $8 }' ws/console | sort -u) == "$want" ]] ||
-            die "${name%%:*} under the kernel did not write the report of ws/${name#*:}.want: see $work/ws/console"
+            die "${name%%:*} under the kernel did not write the report of ws/${name#*:}.want: $(ws_see ws/console)"
     done
     grep -qx '1| murv: /etc/murv.conf restored, the board matches it' ws/console ||
-        die "the boot helper did not restore the profile: see $work/ws/console"
+        die "the boot helper did not restore the profile: $(ws_see ws/console)"
 }
 
 # ws_median NAME: "MEDIAN LEAST MOST RUN" of the row's totals (RUN: the median's run)
