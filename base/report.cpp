@@ -123,8 +123,6 @@ int flushreport(void)
     return reporterr;
 }
 
-MURV_COLD int reportstatus(void) { return flushreport(); }
-
 // The line of an rline(fd): error lines, the usage text, the prompt.
 static char linebuf[4096];
 

@@ -64,8 +64,6 @@ int writeall(int fd, const char *s, size_t n);
 // Writes out what the report holds: 0, or the errno of the first report
 // write that failed in this run (once one failed, that errno stays).
 int flushreport(void);
-// Flushes the report and returns the errno of its first failed write, or 0.
-int reportstatus(void);
 
 // A text of a report table whose length is known when compiled.
 struct rtext {

@@ -299,7 +299,7 @@ TEST(Report, FirstFailedWriteStays)
     ASSERT_GE(full, 0);
     Sink good(REPORT);
     int saved = fout.fd;
-    EXPECT_EQ(reportstatus(), 0);
+    EXPECT_EQ(flushreport(), 0);
     fout.fd = full;
     rline(fout).text("write=off\n").put();
     EXPECT_EQ(flushreport(), ENOSPC);
@@ -307,7 +307,7 @@ TEST(Report, FirstFailedWriteStays)
     fout.fd = saved;
     rline(fout).text("usb=on\n").put();
     EXPECT_EQ(flushreport(), ENOSPC);
-    EXPECT_EQ(reportstatus(), ENOSPC);
+    EXPECT_EQ(flushreport(), ENOSPC);
     EXPECT_EQ(good.text(), "usb=on\n");
     close(full);
 }
@@ -334,7 +334,7 @@ TEST(Report, MutedDropsEverything)
     fout.tty = false;
     mutereport(false);
     rline(fout).text("# the board matches\n").put();
-    EXPECT_EQ(reportstatus(), 0);
+    EXPECT_EQ(flushreport(), 0);
     EXPECT_EQ(good.text(), "# the board matches\n");
     close(full);
 }
