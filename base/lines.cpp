@@ -19,6 +19,7 @@ void openscript(scriptin *in, int fd)
     in->err = 0;
     in->eof = false;
     in->stoplong = false;
+    in->flushfirst = false;
     in->nlines = 0;
     in->pos = in->end = in->buf;
 }
@@ -29,6 +30,8 @@ static bool fill(scriptin *in)
 {
     if (in->eof || in->err != 0)
         return false;
+    if (in->flushfirst)
+        flushreport();
     for (;;) {
         ssize_t n = read(in->fd, in->buf, sizeof in->buf);
         if (n > 0) {

@@ -10,6 +10,9 @@
 #include "base/report.h"
 
 #include "base/cold.h"
+#include "base/lines.h"
+#include "base/state.h"
+#include "base/words.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -19,7 +22,7 @@
 #include <unistd.h>
 
 static char reportbuf[4096];
-reportfile fout = {STDOUT_FILENO, false, false, false, reportbuf, reportbuf + sizeof reportbuf,
+reportfile fout = {STDOUT_FILENO, false, false, false, false, reportbuf, reportbuf + sizeof reportbuf,
                    reportbuf};
 
 static int reporterr;   // errno of the first failed report write, or 0
@@ -42,7 +45,9 @@ MURV_COLD void setreport(int fd, bool tty)
 
 MURV_COLD void markcut(void)
 {
-    itemstart = -1;
+    // Held items of a script begin the part that a failed write cuts off.
+    if (fout.end == fout.buf)
+        itemstart = -1;
     // A muted report drops each item's report as a cut one's rest is
     // dropped: the flush stays as it is (a test of its own there made the
     // compiler copy it into its callers, 1.2 KB of the ARM binary).
@@ -109,7 +114,8 @@ MURV_COLD static void cutitem(void)
         itemcut = true;
 }
 
-int flushreport(void)
+// Out of line: every caller's call of it stays one call.
+__attribute__((noinline)) int flushreport(void)
 {
     size_t n = (size_t)(fout.end - fout.buf);
     fout.end = fout.buf;
@@ -122,6 +128,43 @@ int flushreport(void)
     }
     return reporterr;
 }
+
+// The first item whose report is held, while reports are held: in the
+// script's line (held) until the report is held past its item, then
+// copied (helditem).  A failed write keeps it: no later item replaces it.
+static const char *held;
+static char helditem[MURV_LINE_MAX];
+
+void holditem(const char *item)
+{
+    if (reporterr == 0)
+        held = item;
+}
+
+MURV_COLD __attribute__((noinline)) static void keepitem(void)
+{
+    size_t n = textlen(held, sizeof helditem - 1);
+    memcpy(helditem, held, n);
+    helditem[n] = '\0';
+    held = helditem;
+}
+
+int endreport(bool now)
+{
+    if (!fout.hold || now || !run.dummy || fout.lim - fout.end < MURV_REPORT_HOLD)
+        return flushreport();
+    if (held != helditem && held)
+        keepitem();
+    return reporterr;
+}
+
+MURV_COLD void holdreport(bool on)
+{
+    fout.hold = on;
+    held = nullptr;
+}
+
+MURV_COLD const char *reportmissing(const char *item) { return fout.hold && held ? held : item; }
 
 // The line of an rline(fd): error lines, the usage text, the prompt.
 static char linebuf[4096];
@@ -161,6 +204,10 @@ MURV_COLD rline::rline(int fd)
 
 MURV_COLD int rline::putline(void)
 {
+    // A report held back goes first: report and error lines stay in the
+    // order made (both may be one file).
+    if (fout.hold)
+        flushreport();
     int e;
     if (niov_ == 0) {
         e = writeall(fd_, linebuf, (size_t)(p_ - linebuf));
@@ -536,6 +583,7 @@ MURV_COLD void mutereport(bool on)
 MURV_COLD void resetreport(void)
 {
     fout.mute = false;   // before setreport, whose mark reads it
+    holdreport(false);
     setreport(STDOUT_FILENO, false);
     reporterr = 0;
 }

@@ -7,8 +7,10 @@
 // Output goes out with write(2) and nothing else: the report collects in one
 // buffer of murv's own until it is flushed (after every command item, and
 // on a terminal after every put() of a report line, so that report and
-// error lines appear in the order made); an error line, the usage text or a
-// prompt reaches its descriptor in one write of its own.  A descriptor left
+// error lines appear in the order made; a script's dry run into a regular
+// file holds whole items until half the buffer is used, see endreport); an
+// error line, the usage text or a prompt reaches its descriptor in one
+// write of its own, after what the report holds.  A descriptor left
 // non-blocking is waited on with poll(2) where a write would block.
 #ifndef MURV_REPORT_H
 #define MURV_REPORT_H
@@ -25,6 +27,7 @@ struct reportfile {
     bool tty;    // a terminal: every put() of a report line goes out at once
     bool cut;    // a regular -o file: a failed write cuts the item back off
     bool mute;   // what is flushed is dropped (a check shows only its result)
+    bool hold;   // a script's report into a regular file: endreport holds it
     char *end;   // the end of what buf holds
     char *lim;   // the end of buf
     char *buf;   // murv's one report buffer
@@ -64,6 +67,37 @@ int writeall(int fd, const char *s, size_t n);
 // Writes out what the report holds: 0, or the errno of the first report
 // write that failed in this run (once one failed, that errno stays).
 int flushreport(void);
+
+// A command item's report is complete: flushreport, but while fout.hold in
+// a dry run the report of whole items is held until less than
+// MURV_REPORT_HOLD bytes of the buffer are left: a script of 1,000 items
+// into a regular file makes 13 writes rather than 1,000 (measured; a write
+// costs about 1,460 instructions of the whole system under the board's
+// kernel), and 10 user-mode instructions less an item.  Every item's
+// report is far shorter than that (clkset1's, the longest, is 517 B), so
+// none is split between two writes.  now: an error line follows, which
+// the report before it must precede.  Nothing is held in a writing run:
+// an item may store, and the report of everything before a store, and
+// the store's own lines, are written as it ends.  A report on a pipe or a
+// terminal is never held (a controlling program reads each reply as it
+// comes).
+enum { MURV_REPORT_HOLD = 2048 };
+int endreport(bool now);
+// Holding starts (on: a script into a regular file) or ends.
+void holdreport(bool on);
+// The item that starts a command item's report, kept while reports are
+// held: a failed write then names the first item whose report it left
+// missing (reportmissing), which may be an item before the current one.
+void holditem(const char *item);
+inline void markitem(const char *item)
+{
+    if (fout.hold && fout.end == fout.buf)
+        holditem(item);
+    markreport();
+}
+// The item a failed report write names: the first item whose report is
+// missing, or item when none is held.
+const char *reportmissing(const char *item);
 
 // A text of a report table whose length is known when compiled.
 struct rtext {

@@ -144,12 +144,13 @@ int docmdfile(const char *name)
     if (result != 0)
         return result;
     // Checked again on the open file itself: the name may have been replaced.
-    result = scriptisreport(name, fd);
     openscript(&in, fd);
+    result = openedscript(name, &in);
     // From a file or pipe a refused over-long line ends the script: the
     // rest of it is not read (from /dev/zero it would never end).
     in.stoplong = !interactive;
     result = runlines(in, name, interactive, result);
+    holdreport(false);
     if (fd != STDIN_FILENO)
         close(fd);
     return result;
