@@ -19,7 +19,6 @@ void openscript(scriptin *in, int fd)
     in->err = 0;
     in->eof = false;
     in->stoplong = false;
-    in->flushfirst = false;
     in->nlines = 0;
     in->pos = in->end = in->buf;
 }
@@ -30,7 +29,9 @@ static bool fill(scriptin *in)
 {
     if (in->eof || in->err != 0)
         return false;
-    if (in->flushfirst)
+    // A held report goes out first: a read may wait for its input (a
+    // pipe, a terminal), and the report of the lines before it must not.
+    if (fout.hold)
         flushreport();
     for (;;) {
         ssize_t n = read(in->fd, in->buf, sizeof in->buf);

@@ -20,9 +20,6 @@ struct scriptin {
     // pipe, whose script ends there anyway; /dev/zero has no line end).
     // Otherwise (a terminal) the rest is read and dropped.
     bool stoplong;
-    // A read may block (not a regular file): what the report holds is
-    // written first.
-    bool flushfirst;
     unsigned nlines;   // the newlines read: the next line is line nlines + 1
     char *pos;         // the part of buf read but not yet taken
     char *end;

@@ -83,7 +83,8 @@ int flushreport(void);
 // comes).
 enum { MURV_REPORT_HOLD = 2048 };
 int endreport(bool now);
-// Holding starts (on: a script into a regular file) or ends.
+// Holding starts (on: a script's report, held when it is a regular file)
+// or ends.
 void holdreport(bool on);
 // The item that starts a command item's report, kept while reports are
 // held: a failed write then names the first item whose report it left
@@ -175,7 +176,7 @@ private:
     rline &str(const char *s);
     rline &longtext(const char *s, size_t n);
     rline &longbytes(const char *s, size_t n);
-    rline &longdec(int v);
+    rline &longdec(int v, bool nl);   // nl: a newline after the digits
     rline &spilthex8(uint32_t v);
     // The end of a text copied with its NUL: the NUL is not kept.
     rline &done(char *nul)

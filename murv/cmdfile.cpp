@@ -144,8 +144,10 @@ int docmdfile(const char *name)
     if (result != 0)
         return result;
     // Checked again on the open file itself: the name may have been replaced.
+    result = scriptisreport(name, fd);
     openscript(&in, fd);
-    result = openedscript(name, &in);
+    // Its report is held in a regular file.
+    holdreport(true);
     // From a file or pipe a refused over-long line ends the script: the
     // rest of it is not read (from /dev/zero it would never end).
     in.stoplong = !interactive;

@@ -25,11 +25,6 @@ int docmdfile(const char *name);
 // The script (fd: its open descriptor, or -1 to look up the name) is the
 // report file: reports it and returns EINVAL; otherwise 0.
 int scriptisreport(const char *name, int fd);
-// The same for the script opened on in (EINVAL, its error line made, when
-// it is the report); and how its report goes: held in a regular file
-// (holdreport), written before each read of a script that may block.
-struct scriptin;
-int openedscript(const char *name, scriptin *in);
 int docmdline(char *line);
 // The script reader's edges (murv/scriptedges.cpp): opening the script,
 // the prompt's descriptor, a line refused whole, the hint naming a failing

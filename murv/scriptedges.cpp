@@ -14,17 +14,6 @@
 #include "murv/murv.h"
 #include "scsubs/scsubs.h"
 
-// The refusal of a script that is the report file.
-static int samefile(const char *name)
-{
-    static const char why[] = ": the script is also the report";
-    static char context[PATH_MAX + sizeof why];
-    size_t n = textlen(name, PATH_MAX);
-    memcpy(context, name, n);
-    memcpy(context + n, why, sizeof why);
-    return err_rpt(EINVAL, context);
-}
-
 int scriptisreport(const char *name, int fd)
 {
     struct stat sst, rst;
@@ -32,21 +21,12 @@ int scriptisreport(const char *name, int fd)
     if (got != 0 || !S_ISREG(sst.st_mode) || fstat(fout.fd, &rst) != 0 || !S_ISREG(rst.st_mode) ||
         sst.st_dev != rst.st_dev || sst.st_ino != rst.st_ino)
         return 0;
-    return samefile(name);
-}
-
-int openedscript(const char *name, scriptin *in)
-{
-    struct stat sst, rst;
-    bool sreg = fstat(in->fd, &sst) == 0 && S_ISREG(sst.st_mode);
-    bool rreg = fstat(fout.fd, &rst) == 0 && S_ISREG(rst.st_mode);
-    if (sreg && rreg && sst.st_dev == rst.st_dev && sst.st_ino == rst.st_ino)
-        return samefile(name);
-    in->flushfirst = !sreg;
-    // A regular file is never a terminal, nor read by a program waiting
-    // for each reply.
-    holdreport(rreg);
-    return 0;
+    static const char why[] = ": the script is also the report";
+    static char context[PATH_MAX + sizeof why];
+    size_t n = textlen(name, PATH_MAX);
+    memcpy(context, name, n);
+    memcpy(context + n, why, sizeof why);
+    return err_rpt(EINVAL, context);
 }
 
 // Refuses a command line that does not run whole: the error line shows its

@@ -403,7 +403,10 @@ TEST(Report, HeldFailureNamesFirstMissingItem)
     int saved = fout.fd;
     flushreport();
     fout.fd = full;
+    // Held as a regular file's report is: /dev/full stands for a file
+    // system that fills up.
     holdreport(true);
+    fout.hold = true;
     static char names[200][8];
     int werr = 0;
     int i = 0;
