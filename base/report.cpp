@@ -301,10 +301,10 @@ template <typename T> inline void copyunit(char *e, const char *t, size_t i)
     __builtin_memcpy(__builtin_assume_aligned(e - i, sizeof(T)), &v, sizeof v);
 }
 
-// n characters (up to 24) of a text to a place, both word-aligned, by the
-// ends e and t of the two: the words, then the last one to three
-// characters by a halfword and a byte, so that nothing past the end of the
-// text is read.
+// n characters (up to MURV_SHORTTEXT) of a text to a place, both
+// word-aligned, by the ends e and t of the two: the words, then the last
+// one to three characters by a halfword and a byte, so that nothing past
+// the end of the text is read.
 // The cases are keyed by the length, each falling through to the length
 // four less, so that no count of words is made.
 inline void copywords(char *e, const char *t, size_t n)
@@ -341,7 +341,7 @@ inline void copywords(char *e, const char *t, size_t n)
     }
 }
 
-// The same for places aligned to halfwords, n up to 24.
+// The same for places aligned to halfwords, n up to MURV_SHORTTEXT.
 inline void copyhalves(char *e, const char *t, size_t n)
 {
     switch (n) {
@@ -376,18 +376,19 @@ inline void copyhalves(char *e, const char *t, size_t n)
 }   // namespace
 
 // Most pieces are a few characters, and musl's memcpy takes its slow
-// unaligned path for them: copied by hand up to 24, they save 1,709
-// instructions of status-all on the board's core.  That path needs no
-// register saved and no stack (the rest is a call of its own): 237
+// unaligned path for them: copied by hand up to MURV_SHORTTEXT, they save
+// 1,709 instructions of status-all on the board's core.  That path needs
+// no register saved and no stack (the rest is a call of its own): 237
 // instructions of status-all less again.  The texts are literals, which
 // the compiler places on word boundaries in ARM code: where the report's
 // place is one too (or a halfword boundary), they go by words or
 // halfwords (measured, 396 instructions of status-all and 9 a script item
 // less on the board's core, for 370 B more of the board binary).
+static_assert(MURV_SHORTTEXT == 24, "the copies' cases are the lengths 1 to 24");
 rline &rline::bytes(const char *s, size_t n)
 {
     char *p = p_;
-    if (n > 24 || n > (size_t)(end_ - p))
+    if (n > MURV_SHORTTEXT || n > (size_t)(end_ - p))
         return longbytes(s, n);
     // Each path copies by the ends of the two: the cases keyed by the
     // length fall through to the shorter ones with no count made.

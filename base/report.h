@@ -100,6 +100,13 @@ inline void markitem(const char *item)
 // missing, or item when none is held.
 const char *reportmissing(const char *item);
 
+// The longest text that rline::bytes copies in place, with no call: a
+// longer one goes through memcpy, which costs a few dozen instructions
+// more on the board's core.  A long literal on the path every run takes
+// is put as pieces of at most this many characters (measured where the
+// status lines do so, 35 and 44 instructions of status-all less).
+enum { MURV_SHORTTEXT = 24 };
+
 // A text of a report table whose length is known when compiled.
 struct rtext {
     constexpr rtext() : s(""), n(0) {}
@@ -127,7 +134,9 @@ public:
     rline(const rline &) = delete;
     rline &operator=(const rline &) = delete;
 
-    // A literal's length is known when compiled, and it goes in as a block.
+    // A literal's length is known when compiled, and it goes in as a block:
+    // one of up to MURV_SHORTTEXT characters copied in place, a longer one
+    // by a call of memcpy (see bytes below).
     rline &text(const char *s)
     {
         if (__builtin_constant_p(__builtin_strlen(s))) {

@@ -175,9 +175,9 @@ int dodma(const char *value)
     }
     uint32_t pwrcnt = syscon_get_pwrcnt();   // one read: all lines agree
     rline out(fout);
-    // The heading's line a text of its own: one of more than 24
-    // characters goes through memcpy (measured, 44 instructions of
-    // status-all less on the board's core).
+    // The heading's line a text of its own: one of more than
+    // MURV_SHORTTEXT characters goes through memcpy (measured, 44
+    // instructions of status-all less on the board's core).
     out.text("#\n# PwrCnt=0x").hex8(pwrcnt).ch('\n').text("# DMA clock status.....\n");
     unsigned bit = 16;
     for (const rtext *line : dmalines)
