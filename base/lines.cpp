@@ -29,10 +29,6 @@ static bool fill(scriptin *in)
 {
     if (in->eof || in->err != 0)
         return false;
-    // A held report goes out first: a read may wait for its input (a
-    // pipe, a terminal), and the report of the lines before it must not.
-    if (fout.hold)
-        flushreport();
     for (;;) {
         ssize_t n = read(in->fd, in->buf, sizeof in->buf);
         if (n > 0) {

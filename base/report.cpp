@@ -151,43 +151,51 @@ __attribute__((noinline)) int flushreport(void)
     return reporterr;
 }
 
-// The first item whose report is held, while reports are held: in the
-// script's line (held) until the report is held past its item, then
-// copied (helditem).  A failed write keeps it: no later item replaces it.
+// The first item whose report is held, copied when its report is held
+// past its end (null: none held).  A failed write keeps it for its error
+// line; a write that went out forgets it.
 static const char *held;
 static char helditem[MURV_LINE_MAX];
 
-void holditem(const char *item)
+MURV_COLD __attribute__((noinline)) static void keepitem(const char *item)
 {
-    if (reporterr == 0)
-        held = item;
-}
-
-MURV_COLD __attribute__((noinline)) static void keepitem(void)
-{
-    size_t n = textlen(held, sizeof helditem - 1);
-    memcpy(helditem, held, n);
+    size_t n = textlen(item, sizeof helditem - 1);
+    memcpy(helditem, item, n);
     helditem[n] = '\0';
     held = helditem;
 }
 
-int endreport(bool now)
+int flushheld(void)
 {
-    if (!fout.hold || now || !run.dummy || fout.lim - fout.end < MURV_REPORT_HOLD)
-        return flushreport();
-    if (held != helditem && held)
-        keepitem();
-    return reporterr;
+    int e = flushreport();
+    if (e == 0)
+        held = nullptr;
+    return e;
 }
 
-MURV_COLD void holdreport(bool on)
+int endreport(bool now, const char *item)
+{
+    if (fout.hold && !now && run.dummy && fout.lim - fout.end >= MURV_REPORT_HOLD) {
+        if (!held)
+            keepitem(item);
+        return reporterr;
+    }
+    return flushheld();
+}
+
+static bool regular(int fd)
 {
     struct stat st;
-    fout.hold = on && fstat(fout.fd, &st) == 0 && S_ISREG(st.st_mode);
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+MURV_COLD void holdreport(int scriptfd)
+{
+    fout.hold = scriptfd >= 0 && regular(fout.fd) && regular(scriptfd);
     held = nullptr;
 }
 
-MURV_COLD const char *reportmissing(const char *item) { return fout.hold && held ? held : item; }
+MURV_COLD const char *reportmissing(const char *item) { return held ? held : item; }
 
 // The line of an rline(fd): error lines, the usage text, the prompt.
 static char linebuf[4096];
@@ -230,7 +238,7 @@ MURV_COLD int rline::putline(void)
     // A report held back goes first: report and error lines stay in the
     // order made (both may be one file).
     if (fout.hold)
-        flushreport();
+        flushheld();
     int e;
     if (niov_ == 0) {
         e = writeall(fd_, linebuf, (size_t)(p_ - linebuf));
@@ -611,7 +619,7 @@ MURV_COLD void mutereport(bool on)
 MURV_COLD void resetreport(void)
 {
     fout.mute = false;   // before setreport, whose mark reads it
-    holdreport(false);
+    holdreport(-1);
     setreport(STDOUT_FILENO, false);
     reporterr = 0;
 }

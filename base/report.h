@@ -80,22 +80,18 @@ int flushreport(void);
 // an item may store, and the report of everything before a store, and
 // the store's own lines, are written as it ends.  A report on a pipe or a
 // terminal is never held (a controlling program reads each reply as it
-// comes).
+// comes).  item: the item, kept while its report is the first one held,
+// so that a failed write names the first item whose report it left
+// missing (reportmissing), which may be one before the current item.
 enum { MURV_REPORT_HOLD = 2048 };
-int endreport(bool now);
-// Holding starts (on: a script's report, held when it is a regular file)
-// or ends.
-void holdreport(bool on);
-// The item that starts a command item's report, kept while reports are
-// held: a failed write then names the first item whose report it left
-// missing (reportmissing), which may be an item before the current one.
-void holditem(const char *item);
-inline void markitem(const char *item)
-{
-    if (fout.hold && fout.end == fout.buf)
-        holditem(item);
-    markreport();
-}
+int endreport(bool now, const char *item);
+// A script on scriptfd starts: its report is held when both the report and
+// the script are regular files, whose reads never wait (a pipe's or a
+// terminal's may, and the report of the lines before must not).  -1: the
+// script has ended.
+void holdreport(int scriptfd);
+// Writes what is held before a line of standard error: flushreport.
+int flushheld(void);
 // The item a failed report write names: the first item whose report is
 // missing, or item when none is held.
 const char *reportmissing(const char *item);

@@ -133,7 +133,7 @@ int call(const parts &c, const char *fieldtext)
 
 int docmd(char *item)
 {
-    markitem(item);   // the item's report begins
+    markreport();   // the item's report begins
     parts c = cut(item);
     const char *fieldtext = c.field ? c.field : "";
     if (run.debug)
@@ -148,7 +148,7 @@ int docmd(char *item)
     // A report that cannot take the item's lines fails the item: what
     // follows would run unreported.  The change the item made stays.  A
     // held report's failed write names the first item it left missing.
-    int werr = endreport(rc != 0);
+    int werr = endreport(rc != 0, item);
     const char *named = item;
     if (rc == 0 && werr != 0) {
         rc = werr;

@@ -281,9 +281,10 @@ ok=1
 same "report" "$tmp/ref.in" "$tmp/nbin.out" || ok=0
 if [ $ok = 1 ]; then good; else bad "script on a non-blocking pipe that runs dry"; fi
 
-# The same with the report a regular -o file, where a script's report is
-# held: what the lines read so far made is in the file while murv waits
-# for more (PEEK gets a copy then).
+# The same with the report a regular -o file, which holds a script's
+# report only when the script is a regular file too: what the lines read
+# so far made is in the file while murv waits for more (PEEK gets a copy
+# then).
 nbpeek() {
     local peek=$1 rep=$2 first=$3 rest=$4
     shift 4

@@ -366,16 +366,16 @@ TEST(Report, HeldItemsGoOutWhole)
     for (const auto &c : cases) {
         resetbase();
         Sink out(REPORT);
-        holdreport(true);
+        holdreport(fout.fd);
         changerun().dummy = !c.writing;
         size_t n = 0;
         std::string want;
         // The file is looked at with fstat: Sink::text would flush.
         while (n < 2 * fill) {
             want += item;
-            markitem("clkset1.pll1_ps=2");
+            markreport();
             rline(fout).text(item.c_str()).put();
-            EXPECT_EQ(endreport(c.now), 0) << c.what;
+            EXPECT_EQ(endreport(c.now, "clkset1.pll1_ps=2"), 0) << c.what;
             if (c.errline)
                 rline(null).text("x\n").put();
             n++;
@@ -388,7 +388,7 @@ TEST(Report, HeldItemsGoOutWhole)
         }
         EXPECT_EQ(n, c.held) << c.what;
         EXPECT_EQ(out.text(), want) << c.what;
-        holdreport(false);
+        holdreport(-1);
     }
     close(null);
     resetbase();
@@ -405,21 +405,20 @@ TEST(Report, HeldFailureNamesFirstMissingItem)
     fout.fd = full;
     // Held as a regular file's report is: /dev/full stands for a file
     // system that fills up.
-    holdreport(true);
     fout.hold = true;
     static char names[200][8];
     int werr = 0;
     int i = 0;
     for (; i < 200 && werr == 0; i++) {
         snprintf(names[i], sizeof names[i], "usb%d", i);
-        markitem(names[i]);
+        markreport();
         rline(fout).text("USB=on # a line of some length\n").put();
-        werr = endreport(false);
+        werr = endreport(false, names[i]);
     }
     EXPECT_EQ(werr, ENOSPC);
     EXPECT_GT(i, 2);
     EXPECT_STREQ(reportmissing(names[i - 1]), "usb0");
-    holdreport(false);
+    holdreport(-1);
     EXPECT_STREQ(reportmissing(names[i - 1]), names[i - 1]);
     fout.fd = saved;
     close(full);
