@@ -136,7 +136,7 @@ __attribute__((noinline)) static int flushcut(size_t n)
 // Out of line, so that every caller's call of it stays one call; the cut
 // file's and the failure's paths are calls of their own, so that the
 // plain write needs no stack frame for them (measured, 26 instructions of
-// status-all and 3 a script item less on the board's core).
+// status-all less on the board's core, for 64 B).
 __attribute__((noinline)) int flushreport(void)
 {
     size_t n = (size_t)(fout.end - fout.buf);
@@ -526,7 +526,7 @@ rline &rline::decnl(int v)
         return *this;
     }
     // The rest as a tail call, the newline made with the digits (measured,
-    // 82 instructions of status-all less on the board's core).
+    // 22 instructions of status-all and 96 B of the board binary less).
     return longdec(v, true);
 }
 

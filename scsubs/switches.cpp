@@ -147,7 +147,7 @@ __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
 // pairs swapped against the bit order.  The lines lie in one text, each
 // bit's pair in 40 characters (the clear line's 20, the set line's 19 and
 // one of padding), so that every line starts on a word boundary and no
-// table of pointers is needed (measured, 240 B less of the board binary,
+// table of pointers is needed (measured, 232 B less of the board binary,
 // and 192 B less of the relocated read-only data of a position-independent
 // build).
 alignas(4) const char dmalines[] = "# DMA M2P CH1 = OFF\n# DMA M2P CH1 = ON\n_"
