@@ -532,39 +532,58 @@ rline &rline::decnl(int v)
 
 __attribute__((noinline)) rline &rline::longdec(int v, bool nl)
 {
+    // Three to six digits (the frequencies have five and six) with room
+    // for them: two digits a step from the pair table, no loop, no room
+    // check and no register saved, the rest a call of its own (measured,
+    // 177 instructions of status-all less on the board's core, for 176 B).
+    uint32_t u = (uint32_t)v;
+    char *q = p_;
+    if (u - 100u < 1000000u - 100u && end_ - q >= 7) {
+        size_t n = u < 10000u ? (u < 1000u ? 3 : 4) : u < 100000u ? 5 : 6;
+        char *e = q + n;
+        p_ = e + nl;
+        if (nl)
+            *e = '\n';
+        uint32_t hi = u / 100u, lo = u - hi * 100u;
+        e[-1] = digitpairs[2u * lo + 1u];
+        e[-2] = digitpairs[2u * lo];
+        if (n >= 5) {
+            lo = hi;
+            hi = lo / 100u;
+            lo -= hi * 100u;
+            e[-3] = digitpairs[2u * lo + 1u];
+            e[-4] = digitpairs[2u * lo];
+            e -= 2;
+        }
+        if (n & 1u) {
+            e[-3] = (char)('0' + hi);
+        } else {
+            e[-3] = digitpairs[2u * hi + 1u];
+            e[-4] = digitpairs[2u * hi];
+        }
+        return *this;
+    }
+    return slowdec(v, nl);
+}
+
+// The rest, rare (a sign, seven digits or more, a buffer short of room):
+// one digit a step, counted first.
+__attribute__((noinline)) rline &rline::slowdec(int v, bool nl)
+{
     // The magnitude in unsigned arithmetic, so that INT_MIN needs no
     // special case.
     uint32_t m = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;
-    // Made from the last digit back, two digits a step from a table of the
-    // pairs 00 to 99.  Measured against one digit a step: 170 instructions
-    // of status-all less (its frequencies have five and six digits) for
-    // 248 B more of the board binary.  The digits are counted by a few
-    // comparisons, split at 100,000 first, and made in place in the
-    // report: no room of their own to copy from (measured, 110
-    // instructions of status-all less on the board's core).
-    size_t n = 10;
-    if (m < 100000u)
-        n = m < 1000u ? (m < 100u ? (m < 10u ? 1 : 2) : 3) : m < 10000u ? 4 : 5;
-    else if (m < 1000000000u)
-        n = m < 1000000u ? 6 : m < 10000000u ? 7 : m < 100000000u ? 8 : 9;
+    size_t n = 1;
+    for (uint32_t t = m; t >= 10u; t /= 10u)
+        n++;
     size_t len = n + (v < 0);
     char *p = room(len + nl) + len;
     if (nl)
         *p = '\n';
-    while (m >= 100u) {
-        const char *d = digitpairs + 2u * (m % 100u);
-        m /= 100u;
-        p -= 2;
-        p[0] = d[0];
-        p[1] = d[1];
-    }
-    if (m >= 10u) {
-        p -= 2;
-        p[0] = digitpairs[2u * m];
-        p[1] = digitpairs[2u * m + 1u];
-    } else {
-        *--p = (char)('0' + m);
-    }
+    do {
+        *--p = (char)('0' + m % 10u);
+        m /= 10u;
+    } while (m != 0);
     if (v < 0)
         *--p = '-';
     return *this;

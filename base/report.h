@@ -182,6 +182,7 @@ private:
     rline &longtext(const char *s, size_t n);
     rline &longbytes(const char *s, size_t n);
     rline &longdec(int v, bool nl);   // nl: a newline after the digits
+    rline &slowdec(int v, bool nl);
     rline &spilthex8(uint32_t v);
     // The end of a text copied with its NUL: the NUL is not kept.
     rline &done(char *nul)

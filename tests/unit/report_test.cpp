@@ -82,9 +82,9 @@ TEST(Report, DecimalLikePrintf)
 {
     // Each value and its negative, with and without the newline, also
     // after a prefix that leaves less room in the buffer than the digits
-    // take.
+    // take, or just the room that six digits and the newline take.
     for (way w : ways)
-        for (size_t pre : {0u, 4090u})
+        for (size_t pre : {0u, 4089u, 4090u})
             for (uint32_t u : values)
                 for (int v : {(int)u, (int)(0u - u)}) {
                     Sink s(w);
