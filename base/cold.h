@@ -17,14 +17,10 @@
 // err_rpt out of line are the check's and the error lines' own), as
 // objdump shows, and a -d or -v line costs a veneer at most.
 //
-// The markers here are for the exceptions only, each used with its reason:
-//   MURV_COLD  a cold function in a hot file (it shares that file's private
-//              types or state): built the same way, and laid out with the
-//              cold files' code (its section is .text.unlikely).
-//   MURV_ARM   a function that must stay ARM code in a cold file.  Thumb-1
-//              has no long multiply: there a division, even by a constant,
-//              or a 64-bit product becomes a call of libgcc (300 B and
-//              more, and slow).
+// The marker here is for the exceptions only, each use with its reason:
+// MURV_COLD marks a cold function in a hot file (it shares that file's
+// private types or state): built the same way, and laid out with the cold
+// files' code (its section is .text.unlikely).
 #ifndef MURV_COLD_H
 #define MURV_COLD_H
 
@@ -32,12 +28,6 @@
 #define MURV_COLD __attribute__((cold, target("thumb")))
 #else
 #define MURV_COLD __attribute__((cold))
-#endif
-
-#if defined(__arm__)
-#define MURV_ARM __attribute__((target("arm"), noinline))
-#else
-#define MURV_ARM
 #endif
 
 #endif

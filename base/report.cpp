@@ -11,6 +11,9 @@
 
 #include "base/cold.h"
 #include "base/errline.h"
+#include "base/lines.h"
+#include "base/state.h"
+#include "base/words.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -20,7 +23,7 @@
 #include <unistd.h>
 
 static char reportbuf[4096];
-reportfile fout = {STDOUT_FILENO, false, false, false, reportbuf, reportbuf + sizeof reportbuf,
+reportfile fout = {STDOUT_FILENO, false, false, false, false, reportbuf, reportbuf + sizeof reportbuf,
                    reportbuf};
 
 static int reporterr;   // errno of the first failed report write, or 0
@@ -46,7 +49,9 @@ unsigned reportmarks;
 MURV_COLD void markcut(void)
 {
     reportmarks++;
-    itemstart = -1;
+    // Held items of a script begin the part that a failed write cuts off.
+    if (fout.end == fout.buf)
+        itemstart = -1;
     // A muted report drops each item's report as a cut one's rest is
     // dropped: the flush stays as it is (a test of its own there made the
     // compiler copy it into its callers, 1.2 KB of the ARM binary).
@@ -113,21 +118,88 @@ MURV_COLD static void cutitem(void)
         itemcut = true;
 }
 
-int flushreport(void)
+// A failed report write: its errno stays the run's, unless an earlier
+// one's already does.
+__attribute__((noinline)) static int reportfailed(int e)
 {
-    size_t n = (size_t)(fout.end - fout.buf);
-    fout.end = fout.buf;
-    if (n != 0 && !itemcut) {
-        int e = fout.cut ? writecuttable(fout.buf, n) : writeall(fout.fd, fout.buf, n);
-        if (e != 0 && fout.cut)
-            cutitem();
-        if (e != 0 && reporterr == 0)
-            reporterr = e;
-    }
+    if (reporterr == 0)
+        reporterr = e;
     return reporterr;
 }
 
-MURV_COLD int reportstatus(void) { return flushreport(); }
+// The flush of a report file that may be cut back: a call of its own.
+__attribute__((noinline)) static int flushcut(size_t n)
+{
+    int e = writecuttable(fout.buf, n);
+    if (e == 0)
+        return reporterr;
+    cutitem();
+    return reportfailed(e);
+}
+
+// Out of line, so that every caller's call of it stays one call; the cut
+// file's and the failure's paths are calls of their own, so that the
+// plain write needs no stack frame for them (measured, 26 instructions of
+// status-all less on the board's core, for 64 B).
+__attribute__((noinline)) int flushreport(void)
+{
+    size_t n = (size_t)(fout.end - fout.buf);
+    fout.end = fout.buf;
+    if (n == 0 || itemcut)
+        return reporterr;
+    if (fout.cut)
+        return flushcut(n);
+    int e = writeall(fout.fd, fout.buf, n);
+    if (e != 0)
+        return reportfailed(e);
+    return reporterr;
+}
+
+// The first item whose report is held, copied when its report is held
+// past its end (null: none held).  A failed write keeps it for its error
+// line; a write that went out forgets it.
+static const char *held;
+static char helditem[MURV_LINE_MAX];
+
+MURV_COLD __attribute__((noinline)) static void keepitem(const char *item)
+{
+    size_t n = textlen(item, sizeof helditem - 1);
+    memcpy(helditem, item, n);
+    helditem[n] = '\0';
+    held = helditem;
+}
+
+int flushheld(void)
+{
+    int e = flushreport();
+    if (e == 0)
+        held = nullptr;
+    return e;
+}
+
+int endreport(bool now, const char *item)
+{
+    if (fout.hold && !now && run.dummy && fout.lim - fout.end >= MURV_REPORT_HOLD) {
+        if (!held)
+            keepitem(item);
+        return reporterr;
+    }
+    return flushheld();
+}
+
+static bool regular(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+MURV_COLD void holdreport(int scriptfd)
+{
+    fout.hold = scriptfd >= 0 && regular(fout.fd) && regular(scriptfd);
+    held = nullptr;
+}
+
+MURV_COLD const char *reportmissing(const char *item) { return held ? held : item; }
 
 // The line of an rline(fd): error lines, the usage text, the prompt.
 static char linebuf[4096];
@@ -171,6 +243,10 @@ MURV_COLD int rline::putline(void)
     // before its first line (base/errline.h).
     if (fd_ == STDOUT_FILENO || fd_ == STDERR_FILENO)
         guardstd(fd_);
+    // A report held back goes first: report and error lines stay in the
+    // order made (both may be one file).
+    if (fout.hold)
+        flushheld();
     int e;
     if (niov_ == 0) {
         e = writeall(fd_, linebuf, (size_t)(p_ - linebuf));
@@ -241,10 +317,10 @@ template <typename T> inline void copyunit(char *e, const char *t, size_t i)
     __builtin_memcpy(__builtin_assume_aligned(e - i, sizeof(T)), &v, sizeof v);
 }
 
-// n characters (up to 24) of a text to a place, both word-aligned, by the
-// ends e and t of the two: the words, then the last one to three
-// characters by a halfword and a byte, so that nothing past the end of the
-// text is read.
+// n characters (up to MURV_SHORTTEXT) of a text to a place, both
+// word-aligned, by the ends e and t of the two: the words, then the last
+// one to three characters by a halfword and a byte, so that nothing past
+// the end of the text is read.
 // The cases are keyed by the length, each falling through to the length
 // four less, so that no count of words is made.
 inline void copywords(char *e, const char *t, size_t n)
@@ -281,7 +357,7 @@ inline void copywords(char *e, const char *t, size_t n)
     }
 }
 
-// The same for places aligned to halfwords, n up to 24.
+// The same for places aligned to halfwords, n up to MURV_SHORTTEXT.
 inline void copyhalves(char *e, const char *t, size_t n)
 {
     switch (n) {
@@ -316,18 +392,19 @@ inline void copyhalves(char *e, const char *t, size_t n)
 }   // namespace
 
 // Most pieces are a few characters, and musl's memcpy takes its slow
-// unaligned path for them: copied by hand up to 24, they save 1,709
-// instructions of status-all on the board's core.  That path needs no
-// register saved and no stack (the rest is a call of its own): 237
+// unaligned path for them: copied by hand up to MURV_SHORTTEXT, they save
+// 1,709 instructions of status-all on the board's core.  That path needs
+// no register saved and no stack (the rest is a call of its own): 237
 // instructions of status-all less again.  The texts are literals, which
 // the compiler places on word boundaries in ARM code: where the report's
 // place is one too (or a halfword boundary), they go by words or
 // halfwords (measured, 396 instructions of status-all and 9 a script item
 // less on the board's core, for 370 B more of the board binary).
+static_assert(MURV_SHORTTEXT == 24, "the copies' cases are the lengths 1 to 24");
 rline &rline::bytes(const char *s, size_t n)
 {
     char *p = p_;
-    if (n > 24 || n > (size_t)(end_ - p))
+    if (n > MURV_SHORTTEXT || n > (size_t)(end_ - p))
         return longbytes(s, n);
     // Each path copies by the ends of the two: the cases keyed by the
     // length fall through to the shorter ones with no count made.
@@ -434,7 +511,7 @@ rline &rline::dec(int v)
         p_ = p + 2;
         return *this;
     }
-    return longdec(v);
+    return longdec(v, false);
 }
 
 // A field's line ends in its value: the number and the newline in one
@@ -456,42 +533,65 @@ rline &rline::decnl(int v)
         p_ = p + 3;
         return *this;
     }
-    return longdec(v).ch('\n');
+    // The rest as a tail call, the newline made with the digits (measured,
+    // 22 instructions of status-all and 96 B of the board binary less).
+    return longdec(v, true);
 }
 
-__attribute__((noinline)) rline &rline::longdec(int v)
+__attribute__((noinline)) rline &rline::longdec(int v, bool nl)
+{
+    // Three to six digits (the frequencies have five and six) with room
+    // for them: two digits a step from the pair table, no loop, no room
+    // check and no register saved, the rest a call of its own (measured,
+    // 177 instructions of status-all less on the board's core, for 176 B).
+    uint32_t u = (uint32_t)v;
+    char *q = p_;
+    if (u - 100u < 1000000u - 100u && end_ - q >= 7) {
+        size_t n = u < 10000u ? (u < 1000u ? 3 : 4) : u < 100000u ? 5 : 6;
+        char *e = q + n;
+        p_ = e + nl;
+        if (nl)
+            *e = '\n';
+        uint32_t hi = u / 100u, lo = u - hi * 100u;
+        e[-1] = digitpairs[2u * lo + 1u];
+        e[-2] = digitpairs[2u * lo];
+        if (n >= 5) {
+            lo = hi;
+            hi = lo / 100u;
+            lo -= hi * 100u;
+            e[-3] = digitpairs[2u * lo + 1u];
+            e[-4] = digitpairs[2u * lo];
+            e -= 2;
+        }
+        if (n & 1u) {
+            e[-3] = (char)('0' + hi);
+        } else {
+            e[-3] = digitpairs[2u * hi + 1u];
+            e[-4] = digitpairs[2u * hi];
+        }
+        return *this;
+    }
+    return slowdec(v, nl);
+}
+
+// The rest, rare (a sign, seven digits or more, a buffer short of room):
+// one digit a step, counted first.
+__attribute__((noinline)) rline &rline::slowdec(int v, bool nl)
 {
     // The magnitude in unsigned arithmetic, so that INT_MIN needs no
     // special case.
     uint32_t m = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;
-    // Made from the last digit back, two digits a step from a table of the
-    // pairs 00 to 99.  Measured against one digit a step: 170 instructions
-    // of status-all less (its frequencies have five and six digits) for
-    // 248 B more of the board binary.  The digits are counted by a few
-    // comparisons, split at 100,000 first, and made in place in the
-    // report: no room of their own to copy from (measured, 110
-    // instructions of status-all less on the board's core).
-    size_t n = 10;
-    if (m < 100000u)
-        n = m < 1000u ? (m < 100u ? (m < 10u ? 1 : 2) : 3) : m < 10000u ? 4 : 5;
-    else if (m < 1000000000u)
-        n = m < 1000000u ? 6 : m < 10000000u ? 7 : m < 100000000u ? 8 : 9;
+    size_t n = 1;
+    for (uint32_t t = m; t >= 10u; t /= 10u)
+        n++;
     size_t len = n + (v < 0);
-    char *p = room(len) + len;
-    while (m >= 100u) {
-        const char *d = digitpairs + 2u * (m % 100u);
-        m /= 100u;
-        p -= 2;
-        p[0] = d[0];
-        p[1] = d[1];
-    }
-    if (m >= 10u) {
-        p -= 2;
-        p[0] = digitpairs[2u * m];
-        p[1] = digitpairs[2u * m + 1u];
-    } else {
-        *--p = (char)('0' + m);
-    }
+    char *p = room(len + nl) + len;
+    if (nl)
+        *p = '\n';
+    do {
+        *--p = (char)('0' + m % 10u);
+        m /= 10u;
+    } while (m != 0);
     if (v < 0)
         *--p = '-';
     return *this;
@@ -542,6 +642,7 @@ MURV_COLD void mutereport(bool on)
 MURV_COLD void resetreport(void)
 {
     fout.mute = false;   // before setreport, whose mark reads it
+    holdreport(-1);
     setreport(STDOUT_FILENO, false);
     reporterr = 0;
 }

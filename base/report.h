@@ -7,8 +7,10 @@
 // Output goes out with write(2) and nothing else: the report collects in one
 // buffer of murv's own until it is flushed (after every command item, and
 // on a terminal after every put() of a report line, so that report and
-// error lines appear in the order made); an error line, the usage text or a
-// prompt reaches its descriptor in one write of its own.  A descriptor left
+// error lines appear in the order made; a script's dry run into a regular
+// file holds whole items until half the buffer is used, see endreport); an
+// error line, the usage text or a prompt reaches its descriptor in one
+// write of its own, after what the report holds.  A descriptor left
 // non-blocking is waited on with poll(2) where a write would block.
 #ifndef MURV_REPORT_H
 #define MURV_REPORT_H
@@ -25,6 +27,7 @@ struct reportfile {
     bool tty;    // a terminal: every put() of a report line goes out at once
     bool cut;    // a regular -o file: a failed write cuts the item back off
     bool mute;   // what is flushed is dropped (a check shows only its result)
+    bool hold;   // a script's report into a regular file: endreport holds it
     char *end;   // the end of what buf holds
     char *lim;   // the end of buf
     char *buf;   // murv's one report buffer
@@ -67,8 +70,41 @@ int writeall(int fd, const char *s, size_t n);
 // Writes out what the report holds: 0, or the errno of the first report
 // write that failed in this run (once one failed, that errno stays).
 int flushreport(void);
-// Flushes the report and returns the errno of its first failed write, or 0.
-int reportstatus(void);
+
+// A command item's report is complete: flushreport, but while fout.hold in
+// a dry run the report of whole items is held until less than
+// MURV_REPORT_HOLD bytes of the buffer are left: a script of 1,000 items
+// into a regular file makes 13 writes rather than 1,000 (measured; a write
+// costs about 1,460 instructions of the whole system under the board's
+// kernel), and 10 user-mode instructions less an item.  Every item's
+// report is far shorter than that (clkset1's, the longest, is 517 B), so
+// none is split between two writes.  now: an error line follows, which
+// the report before it must precede.  Nothing is held in a writing run:
+// an item may store, and the report of everything before a store, and
+// the store's own lines, are written as it ends.  A report on a pipe or a
+// terminal is never held (a controlling program reads each reply as it
+// comes).  item: the item, kept while its report is the first one held,
+// so that a failed write names the first item whose report it left
+// missing (reportmissing), which may be one before the current item.
+enum { MURV_REPORT_HOLD = 2048 };
+int endreport(bool now, const char *item);
+// A script on scriptfd starts: its report is held when both the report and
+// the script are regular files, whose reads never wait (a pipe's or a
+// terminal's may, and the report of the lines before must not).  -1: the
+// script has ended.
+void holdreport(int scriptfd);
+// Writes what is held before a line of standard error: flushreport.
+int flushheld(void);
+// The item a failed report write names: the first item whose report is
+// missing, or item when none is held.
+const char *reportmissing(const char *item);
+
+// The longest text that rline::bytes copies in place, with no call: a
+// longer one goes through memcpy, which costs a few dozen instructions
+// more on the board's core.  A long literal on the path every run takes
+// is put as pieces of at most this many characters (measured where the
+// status lines do so, 35 and 44 instructions of status-all less).
+enum { MURV_SHORTTEXT = 24 };
 
 // A text of a report table whose length is known when compiled.
 struct rtext {
@@ -107,7 +143,9 @@ public:
     rline(const rline &) = delete;
     rline &operator=(const rline &) = delete;
 
-    // A literal's length is known when compiled, and it goes in as a block.
+    // A literal's length is known when compiled, and it goes in as a block:
+    // one of up to MURV_SHORTTEXT characters copied in place, a longer one
+    // by a call of memcpy (see bytes below).
     rline &text(const char *s)
     {
         if (__builtin_constant_p(__builtin_strlen(s))) {
@@ -156,7 +194,8 @@ private:
     rline &str(const char *s);
     rline &longtext(const char *s, size_t n);
     rline &longbytes(const char *s, size_t n);
-    rline &longdec(int v);
+    rline &longdec(int v, bool nl);   // nl: a newline after the digits
+    rline &slowdec(int v, bool nl);
     rline &spilthex8(uint32_t v);
     // The end of a text copied with its NUL: the NUL is not kept.
     rline &done(char *nul)

@@ -85,9 +85,12 @@ set(CMAKE_CXX_FLAGS_INIT "${_arch} -nostdinc ${_cxxinc} -isystem ${_musl}/includ
 # read-only, so there is none; and the linker is not to move the read-write
 # segment to a page boundary to save a page of memory at the cost of up to a
 # page of padding in the file (the common page size it pads to is 64 bytes).
-# Unreferenced sections go.
+# Unreferenced sections go.  The board binary carries no build-id note:
+# nothing on the board reads one, and no debug package is made of this
+# build (measured, 18 instructions of status-all and 132 B of the board
+# binary less).
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-  "-static -no-pie -nostdlib -Wl,--no-enum-size-warning -Wl,-z,noexecstack -Wl,-z,norelro -Wl,-z,common-page-size=64 -Wl,--gc-sections ${_musl}/lib/crt1.o ${_musl}/lib/crti.o")
+  "-static -no-pie -nostdlib -Wl,--no-enum-size-warning -Wl,-z,noexecstack -Wl,-z,norelro -Wl,-z,common-page-size=64 -Wl,--gc-sections -Wl,--build-id=none ${_musl}/lib/crt1.o ${_musl}/lib/crti.o")
 set(CMAKE_C_STANDARD_LIBRARIES
   "-Wl,--start-group ${_musl}/lib/libc.a ${_libgcc} -Wl,--end-group ${_musl}/lib/crtn.o")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}")

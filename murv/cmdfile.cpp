@@ -150,10 +150,12 @@ int docmdfile(const char *name)
     // Checked again on the open file itself: the name may have been replaced.
     result = scriptisreport(name, fd);
     openscript(&in, fd);
+    holdreport(fd);
     // From a file or pipe a refused over-long line ends the script: the
     // rest of it is not read (from /dev/zero it would never end).
     in.stoplong = !interactive;
     result = runlines(in, name, interactive, result);
+    holdreport(-1);
     if (fd != STDIN_FILENO)
         close(fd);
     return result;

@@ -146,12 +146,16 @@ int docmd(char *item)
     mend(c);
 
     // A report that cannot take the item's lines fails the item: what
-    // follows would run unreported.  The change the item made stays.
-    int werr = flushreport();
-    if (rc == 0)
+    // follows would run unreported.  The change the item made stays.  A
+    // held report's failed write names the first item it left missing.
+    int werr = endreport(rc != 0, item);
+    const char *named = item;
+    if (rc == 0 && werr != 0) {
         rc = werr;
+        named = reportmissing(item);
+    }
     // The command's hint, if it left one, follows this error line alone.
-    rc = err_rpt(rc, item);
+    rc = err_rpt(rc, named);
     if (locked)
         lockhint();
     else if (rc != 0)

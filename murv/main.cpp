@@ -347,7 +347,7 @@ static int endrun(int result)
     // The report's stream is named once, at the end: the failing item's
     // error line names the item.  A failing command's own code comes
     // first.
-    int werr = reportstatus();
+    int werr = flushreport();
     if (werr != 0) {
         int n = err_rpt(werr, run.outfile);
         if (result == 0 || result == MURV_DIFFERS)

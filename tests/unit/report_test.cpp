@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,9 +82,9 @@ TEST(Report, DecimalLikePrintf)
 {
     // Each value and its negative, with and without the newline, also
     // after a prefix that leaves less room in the buffer than the digits
-    // take.
+    // take, or just the room that six digits and the newline take.
     for (way w : ways)
-        for (size_t pre : {0u, 4090u})
+        for (size_t pre : {0u, 4089u, 4090u})
             for (uint32_t u : values)
                 for (int v : {(int)u, (int)(0u - u)}) {
                     Sink s(w);
@@ -299,7 +300,7 @@ TEST(Report, FirstFailedWriteStays)
     ASSERT_GE(full, 0);
     Sink good(REPORT);
     int saved = fout.fd;
-    EXPECT_EQ(reportstatus(), 0);
+    EXPECT_EQ(flushreport(), 0);
     fout.fd = full;
     rline(fout).text("write=off\n").put();
     EXPECT_EQ(flushreport(), ENOSPC);
@@ -307,7 +308,7 @@ TEST(Report, FirstFailedWriteStays)
     fout.fd = saved;
     rline(fout).text("usb=on\n").put();
     EXPECT_EQ(flushreport(), ENOSPC);
-    EXPECT_EQ(reportstatus(), ENOSPC);
+    EXPECT_EQ(flushreport(), ENOSPC);
     EXPECT_EQ(good.text(), "usb=on\n");
     close(full);
 }
@@ -334,9 +335,92 @@ TEST(Report, MutedDropsEverything)
     fout.tty = false;
     mutereport(false);
     rline(fout).text("# the board matches\n").put();
-    EXPECT_EQ(reportstatus(), 0);
+    EXPECT_EQ(flushreport(), 0);
     EXPECT_EQ(good.text(), "# the board matches\n");
     close(full);
 }
 
 }   // namespace
+
+// A held report (a script's, into a regular file) is written in whole
+// items once less than MURV_REPORT_HOLD bytes of the buffer are left; at
+// once when an error line follows, in a writing run, and before any line
+// of standard error.
+TEST(Report, HeldItemsGoOutWhole)
+{
+    const std::string item = "clkset1.pll1_ps=2\n";
+    struct {
+        const char *what;
+        bool now, writing, errline;
+        size_t held;   // items held before the first write
+    } cases[] = {
+        {"dry run", false, false, false, 0},
+        {"an error line follows", true, false, false, 1},
+        {"writing run", false, true, false, 1},
+        {"a line on standard error", false, false, true, 1},
+    };
+    const size_t fill = (4096 - MURV_REPORT_HOLD) / item.size() + 1;
+    cases[0].held = fill;
+    int null = open("/dev/null", O_WRONLY);
+    ASSERT_GE(null, 0);
+    for (const auto &c : cases) {
+        resetbase();
+        Sink out(REPORT);
+        holdreport(fout.fd);
+        changerun().dummy = !c.writing;
+        size_t n = 0;
+        std::string want;
+        // The file is looked at with fstat: Sink::text would flush.
+        while (n < 2 * fill) {
+            want += item;
+            markreport();
+            rline(fout).text(item.c_str()).put();
+            EXPECT_EQ(endreport(c.now, "clkset1.pll1_ps=2"), 0) << c.what;
+            if (c.errline)
+                rline(null).text("x\n").put();
+            n++;
+            struct stat st;
+            ASSERT_EQ(fstat(fout.fd, &st), 0);
+            if (st.st_size != 0) {
+                EXPECT_EQ((size_t)st.st_size, want.size()) << c.what;
+                break;
+            }
+        }
+        EXPECT_EQ(n, c.held) << c.what;
+        EXPECT_EQ(out.text(), want) << c.what;
+        holdreport(-1);
+    }
+    close(null);
+    resetbase();
+}
+
+// A held report that cannot be written names the first item whose report
+// it left missing, not the item that was running.
+TEST(Report, HeldFailureNamesFirstMissingItem)
+{
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    int saved = fout.fd;
+    flushreport();
+    fout.fd = full;
+    // Held as a regular file's report is: /dev/full stands for a file
+    // system that fills up.
+    fout.hold = true;
+    static char names[200][8];
+    int werr = 0;
+    int i = 0;
+    for (; i < 200 && werr == 0; i++) {
+        snprintf(names[i], sizeof names[i], "usb%d", i);
+        markreport();
+        rline(fout).text("USB=on # a line of some length\n").put();
+        werr = endreport(false, names[i]);
+    }
+    EXPECT_EQ(werr, ENOSPC);
+    EXPECT_GT(i, 2);
+    EXPECT_STREQ(reportmissing(names[i - 1]), "usb0");
+    holdreport(-1);
+    EXPECT_STREQ(reportmissing(names[i - 1]), names[i - 1]);
+    fout.fd = saved;
+    close(full);
+    resetbase();
+}
