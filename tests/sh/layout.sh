@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The board binary's code layout is what cmake/layout.ld.in claims: every
-# file and section its rules name is matched in the link (by the link map,
-# murv.map), and the cold code lies in .text.cold, the rest of the hot
-# files' in .text.hot (by the symbol tables).  tests/tools/layout-check.py
-# reads the rules from the configured fragment, so a reordered or extended
-# one is checked as it stands.  Structure only: the pages and instructions
-# are bench/run's to measure.
+# rule lays out code and every file and section it names is one it took in
+# the link (by the link map, murv.map); by the symbol tables, start-up's
+# cold files and the cold functions .text.cold names lie there, the rest of
+# the cold code (the other cold files, every other .text.unlikely function)
+# in the range the fragment gives it at the end of .text.hot, and the hot
+# files' code in .text.hot before it.  tests/tools/layout-check.py reads the
+# rules from the configured fragment and the cold files from the build's
+# lists (layout-files.txt), so a reordered or extended fragment is checked
+# as it stands.  Structure only: the pages and instructions are bench/run's
+# to measure.
 #
 #   bash tests/sh/layout.sh BUILD-DIR MURV [EMULATOR...]
 #
