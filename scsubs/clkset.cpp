@@ -436,8 +436,9 @@ MURV_COLD bool cannotrun(const clkreg &r, uint32_t v)
 }
 
 // Stores the working value over what the run knows the register to hold,
-// and reads it back; *now is what the register holds afterwards.
-stored storeclk(const clkreg &r, uint32_t *now)
+// and reads it back; *now is what the register holds afterwards.  Thumb
+// code, once a store (measured, 32 B less of the board binary).
+MURV_COLD __attribute__((noinline)) stored storeclk(const clkreg &r, uint32_t *now)
 {
     clkstate &st = *r.st;
     int got = st.known ? r.cmpput(st.readback, st.work, now) : r.put(st.work, now);
