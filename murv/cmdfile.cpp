@@ -11,17 +11,18 @@
 #include "murv/murv.h"
 #include "scsubs/scsubs.h"
 
-// Where the item starting at p ends: a closing quote, the matching ")",
-// white space, or the line's end.  A backslash protects the next character.
-static char *itemend(char *p, char **start)
+// A quoted or parenthesised item, rare in a script: Thumb code, out of
+// the tokenizer's way (measured, 192 B less of the board binary, the
+// count of a plain item unchanged).
+MURV_COLD __attribute__((noinline)) static char *quotedend(char *p, char **start)
 {
     char *e;
-    if (*p == '\'' || *p == '"') {
+    if (*p != '(') {
         char q = *p;
         for (e = *start = p + 1; *e != '\0' && *e != q; e++)
             if (*e == '\\' && e[1] != '\0')
                 e++;
-    } else if (*p == '(') {
+    } else {
         int level = 1;
         for (e = *start = p + 1; *e != '\0'; e++) {
             if (*e == '\\' && e[1] != '\0')
@@ -31,6 +32,17 @@ static char *itemend(char *p, char **start)
             else if (*e == ')' && --level == 0)
                 break;
         }
+    }
+    return e;
+}
+
+// Where the item starting at p ends: a closing quote, the matching ")",
+// white space, or the line's end.  A backslash protects the next character.
+static char *itemend(char *p, char **start)
+{
+    char *e;
+    if (*p == '\'' || *p == '"' || *p == '(') {
+        e = quotedend(p, start);
     } else {
         // Every character above the blank but the backslash is ordinary,
         // and passes with that one test (measured, 52 instructions less a
