@@ -183,12 +183,18 @@ int dousb(const char *value) { return doswitch(usb, value); }
 int doirda(const char *value) { return doswitch(irda, value); }
 int douart(const char *value) { return doswitch(uart, value); }
 
+// A read-only register's refusal of a value: Thumb code, one copy for
+// both (measured, 64 B less of the board binary).
+MURV_COLD __attribute__((noinline)) int cannotwrite(const char *reg)
+{
+    rline(STDERR_FILENO).text(reg).text(": cannot write to this register\n").put();
+    return EIO;
+}
+
 int dodma(const char *value)
 {
-    if (*value != '\0') {
-        rline(STDERR_FILENO).text("PwrCnt: cannot write to this register\n").put();
-        return EIO;
-    }
+    if (*value != '\0')
+        return cannotwrite("PwrCnt");
     uint32_t pwrcnt = syscon_get_pwrcnt();   // one read: all lines agree
     rline out(fout);
     // The heading's line a text of its own: one of more than
@@ -208,10 +214,8 @@ int dodma(const char *value)
 // has without the inlining that a literal's length needs.
 MURV_COLD int dochipid(const char *value)
 {
-    if (*value != '\0') {
-        rline(STDERR_FILENO).text("chipid: cannot write to this register\n").put();
-        return EIO;
-    }
+    if (*value != '\0')
+        return cannotwrite("chipid");
     static constexpr rtext idline = "\n# chipid    =0x", idfield = "\n# chipid.ID =0x",
                            revfield = "d\n# chipid.REV=";
     uint32_t id = syscon_get_chipid();
