@@ -104,7 +104,8 @@ int docmdline(char *line)
 // The script's command lines, read and run one at a time until one fails
 // (from a terminal, until the input ends): result, or the failure.  After
 // a failing line's error lines, a hint names the script and the line.
-static int runlines(scriptin &in, const char *name, bool interactive, int result)
+__attribute__((noinline)) static int runlines(scriptin &in, const char *name, bool interactive,
+                                              int result)
 {
     // The command line buffer.
     static char line[MURV_LINE_MAX];
@@ -147,7 +148,10 @@ static int runlines(scriptin &in, const char *name, bool interactive, int result
     return result;
 }
 
-int docmdfile(const char *name)
+// Once a script: its opening, checks and close as Thumb code, the loop over
+// its lines ARM code of its own (measured, 232 B less of the board binary
+// for 2 instructions more a script item).
+MURV_COLD int docmdfile(const char *name)
 {
     // The script, read through a buffer of its own.
     static scriptin in;
