@@ -466,6 +466,36 @@ MURV_COLD __attribute__((noinline)) stored storeclk(const clkreg &r, uint32_t *n
     return TAKEN;
 }
 
+// A store not made or not taken: its report, after the commit report, and
+// the item's result.
+MURV_COLD __attribute__((noinline)) int notstored(const clkreg &r, stored how, uint32_t now)
+{
+    const clkstate &st = *r.st;
+    if (how == MOVED)
+        changedrpt(r, st.readback, now);
+    if (how == NOTTAKEN)
+        readbackrpt(r, now, st.work);
+    return how == NOTTAKEN ? EIO : how == CANNOTRUN ? EINVAL : EAGAIN;
+}
+
+// The commit report's lines of a changed value, and with write the store:
+// Thumb code, after the edits of a run, as is notstored; writeclk itself
+// out of line, with the unchanged value's lines that status-all prints
+// (measured, 120 B less of the board binary and 15 instructions less of
+// status-all).
+MURV_COLD __attribute__((noinline)) stored changedclk(rline &out, const clkreg &r, int write,
+                                                      uint32_t *now)
+{
+    const clkstate &st = *r.st;
+    stored how = TAKEN;
+    out.text(r.changed).hex8(st.work).text("\n");
+    if (write)
+        how = cannotrun(r, st.work) ? CANNOTRUN : storeclk(r, now);
+    bool actioned = write && how == TAKEN;
+    out.text(actioned ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
+    return how;
+}
+
 // The commit report, and with write the store.  Returns 0; EINVAL when the
 // register was to be written with a value the core cannot run (nothing
 // stored, no lock taken, the board not read: the hint is left for the
@@ -474,7 +504,7 @@ MURV_COLD __attribute__((noinline)) stored storeclk(const clkreg &r, uint32_t *n
 // the item and the lock), or it changed since it was read (reported here);
 // or EIO when the store was made but its fields did not take (reported
 // here).
-int writeclk(const clkreg &r, int write)
+__attribute__((noinline)) int writeclk(const clkreg &r, int write)
 {
     clkstate &st = *r.st;
     if (!st.set)
@@ -486,19 +516,11 @@ int writeclk(const clkreg &r, int write)
         // Also what this run stored last: no store, no lock.
         out.text(r.same).hex8(st.work).text(" and is unchanged\n");
     } else {
-        out.text(r.changed).hex8(st.work).text("\n");
-        if (write)
-            how = cannotrun(r, st.work) ? CANNOTRUN : storeclk(r, &now);
-        bool actioned = write && how == TAKEN;
-        out.text(actioned ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
+        how = changedclk(out, r, write, &now);
     }
     r.freqs(out, st.work);
     out.put();
-    if (how == MOVED)
-        changedrpt(r, st.readback, now);
-    if (how == NOTTAKEN)
-        readbackrpt(r, now, st.work);
-    return how == TAKEN ? 0 : how == NOTTAKEN ? EIO : how == CANNOTRUN ? EINVAL : EAGAIN;
+    return how == TAKEN ? 0 : notstored(r, how, now);
 }
 
 // A field's lines: the divider it gives, as a comment, then the item.
