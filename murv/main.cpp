@@ -157,6 +157,19 @@ static void letters(const char *s, const char *arg)
     }
 }
 
+// Whether the option word s, len characters, is word or a start of it: a
+// loop of its own rather than strncmp, which nothing else calls (measured,
+// 144 B less of the board binary).
+template <size_t N> static bool abbrev(const char *s, size_t len, const char (&word)[N])
+{
+    if (len < 1 || len > N - 1)
+        return false;
+    for (size_t i = 0; i < len; i++)
+        if (s[i] != word[i])
+            return false;
+    return true;
+}
+
 // The options, up to the first argument that does not begin with "-": sets
 // debug, vflg, dummy, check and outfile, and returns the script's name and
 // where the command items begin.  --help, --version, -h, a bad letter and
@@ -173,13 +186,13 @@ static runopts parseopts(int argc, char **argv)
             exit(longhelp());
         if (strcmp(s, "-version") == 0)
             version();
-        if (len >= 1 && len <= 6 && strncmp(s, "output", len) == 0) {
+        if (abbrev(s, len, "output")) {
             if (ai >= argc)
                 break;   // a trailing -o has no effect
             changerun().outfile = argv[ai++];
             continue;
         }
-        if (len >= 1 && len <= 5 && strncmp(s, "input", len) == 0) {
+        if (abbrev(s, len, "input")) {
             o.cmdfile = ai < argc ? argv[ai++] : "-";
             continue;
         }
