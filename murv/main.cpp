@@ -50,36 +50,26 @@ static void mapfail(int rc, const char *what)
 {
     int n = err_rpt(rc, what);
     bool opened = iofd != -1;
+    // The hint's text chosen, then one line put (measured, 16 B less of the
+    // board binary than a line put for each).
+    rtext why;
     if (opened && (rc == EPERM || rc == EINVAL))
-        rline(STDERR_FILENO)
-            .tag()
-            .text("the kernel refuses to map this I/O page: boot with iomem=relaxed, "
-                  "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n")
-            .put();
+        why = "the kernel refuses to map this I/O page: boot with iomem=relaxed, "
+              "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n";
     else if (!opened && rc == EPERM)
-        rline(STDERR_FILENO)
-            .tag()
-            .text("opening /dev/mem needs the CAP_SYS_RAWIO capability (run murv as root) "
-                  "and a kernel that is not locked down\n")
-            .put();
+        why = "opening /dev/mem needs the CAP_SYS_RAWIO capability (run murv as root) "
+              "and a kernel that is not locked down\n";
     else if (!opened && rc == EACCES)
-        rline(STDERR_FILENO)
-            .tag()
-            .text("opening /dev/mem needs read and write permission on it: run murv as root\n")
-            .put();
+        why = "opening /dev/mem needs read and write permission on it: run murv as root\n";
     else if (rc == ENOENT && access("/sys/dev/char/1:1", F_OK) == 0)
         // The kernel has the memory device (char 1:1); the root file
         // system lacks its node, as a hand-made or initramfs /dev may.
-        rline(STDERR_FILENO)
-            .tag()
-            .text("this kernel has the memory device but /dev/mem is missing: make it with "
-                  "mknod /dev/mem c 1 1, or in the root file system's device table\n")
-            .put();
+        why = "this kernel has the memory device but /dev/mem is missing: make it with "
+              "mknod /dev/mem c 1 1, or in the root file system's device table\n";
     else if (rc == ENOENT)
-        rline(STDERR_FILENO)
-            .tag()
-            .text("this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n")
-            .put();
+        why = "this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n";
+    if (why.n != 0)
+        rline(STDERR_FILENO).tag().text(why).put();
     exit(n);
 }
 
