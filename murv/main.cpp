@@ -9,7 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "base/runset.h"
@@ -252,7 +251,7 @@ static void reportisdevmem(void)
     if (!reportknown)
         return;
     const struct stat &rst = reportst;
-    bool mem = S_ISCHR(rst.st_mode) && major(rst.st_rdev) == 1 && minor(rst.st_rdev) == 1;
+    bool mem = ismemdev(rst);
     // Only a regular file or a device can be the file /dev/mem opened (a
     // pipe, a socket cannot): /dev/mem's own fstat only then.
     struct stat mst;
