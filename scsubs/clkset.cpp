@@ -165,8 +165,10 @@ struct clkreg {
     // The starts of the load line and of the commit report's first line,
     // unchanged and changed, up to the value.
     rtext load, same, changed;
-    // The hints for a field that is not there and for write with a value.
-    rtext nofield, novalue;
+    // The hint for a field that is not there (write with a value is told
+    // by the name and one text for both registers: measured, 32 B less of
+    // the board binary, 56 B of the glibc build's code and relocated data).
+    rtext nofield;
     const clkfield *fields;
     unsigned nfields;
     uint32_t (*get)(void);
@@ -293,7 +295,6 @@ const clkreg reg1 = {
     .same = "#\n# clkset1=0x",
     .changed = "#\n# new clkset1=0x",
     .nofield = "clkset1 has no field ",
-    .novalue = "clkset1.write takes no value",
     .fields = c1fields,
     .nfields = C1FIELDS,
     .get = syscon_get_clkset1,
@@ -310,7 +311,6 @@ const clkreg reg2 = {
     .same = "#\n# clkset2=0x",
     .changed = "#\n# new clkset2=0x",
     .nofield = "clkset2 has no field ",
-    .novalue = "clkset2.write takes no value",
     .fields = c2fields,
     .nfields = C2FIELDS,
     .get = syscon_get_clkset2,
@@ -621,7 +621,7 @@ int editfield(const clkreg &r, unsigned i, const char *value)
 int commititem(const clkreg &r, const char *value)
 {
     if (*value != '\0') {
-        hint(r.novalue, {});
+        hint(r.name, strlen(r.name), ".write takes no value", sizeof ".write takes no value" - 1);
         return EINVAL;
     }
     if (run.check)
