@@ -63,8 +63,9 @@ done
 # stripped file grows in whole pages: its writable segment starts at the
 # offset that ends RELRO on a page boundary, on the code's last page while
 # the code and read-only data end at least RELRO's size before that page's
-# end, else on the page after it (measured: code to 0x898c and 0x66c of
-# RELRO make a file of 38,704 B; to 0x8a0c, 128 B more, one of 42,808 B).
+# end, else on the page after it (measured: code to 0x8964 and 0x65c of
+# RELRO make a file of 38,704 B, 64 B before that edge; code to 0x8a0c and
+# 0x66c of RELRO, one of 42,808 B).
 if readelf -lW "$murv" | grep -q '^ *INTERP '; then
   [ "$needed" = libc.so.6 ] || bad "murv needs '$needed', not exactly libc.so.6"
   strip=arm-linux-gnueabi-strip
