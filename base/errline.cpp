@@ -66,7 +66,7 @@ static bool intomem(int fd)
     struct stat st, mem;
     if (fstat(fd, &st) != 0)
         return false;
-    if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 1))
+    if (ismemdev(st))
         return true;
     return stat("/dev/mem", &mem) == 0 && st.st_ino == mem.st_ino && st.st_dev == mem.st_dev;
 }

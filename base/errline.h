@@ -6,6 +6,8 @@
 #define MURV_ERRLINE_H
 
 #include <stddef.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "base/report.h"
 
@@ -55,6 +57,14 @@ inline void nohint(void) { pending.what = nullptr; }
 // line of its own (rline::putline) and the --help text, the cold paths;
 // the report has its own refusal once /dev/mem is mapped.
 void guardstd(int fd);
+// Whether a file's status is the memory character device, 1:1: the streams'
+// guard and the report's refusal alike, so that the glibc build imports its
+// makedev only, not major and minor (measured, 128 B less of the ARM glibc
+// binary's code, 32 B less of the board binary).
+inline bool ismemdev(const struct stat &st)
+{
+    return S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 1);
+}
 // Forgets what guardstd found (part of resetbase).
 void resetstdguard(void);
 

@@ -161,12 +161,14 @@ MURV_COLD __attribute__((noinline)) static bool nulpast(scriptin *in, const char
 // end of input, comes next.  Anything else: the command line is refused
 // whole.  Returns whether to join the next physical line (the line read
 // ends in a backslash, perhaps), to return the line, or to return none.
-static nextstep pastroom(scriptin *in, const char *w, int room, size_t len, unsigned *flags,
-                         bool *cutoff)
+// Rare: Thumb code, out of the reader's way (measured, 224 B less of the
+// board binary for 1 instruction more a script item).
+MURV_COLD __attribute__((noinline)) static nextstep pastroom(scriptin *in, const char *w, int room,
+                                                             size_t len, unsigned *flags, bool *cutoff)
 {
     if (room > 1 && len != (size_t)room - 1)
         return nulpast(in, w + room - 1, flags) ? LINE : NOLINE;
-    int c = getbyte(in);
+    int c = getbytecold(in);
     if (c < 0) {
         if (in->err != 0)
             return NOLINE;

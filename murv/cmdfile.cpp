@@ -11,17 +11,18 @@
 #include "murv/murv.h"
 #include "scsubs/scsubs.h"
 
-// Where the item starting at p ends: a closing quote, the matching ")",
-// white space, or the line's end.  A backslash protects the next character.
-static char *itemend(char *p, char **start)
+// A quoted or parenthesised item, rare in a script: Thumb code, out of
+// the tokenizer's way (measured, 192 B less of the board binary, the
+// count of a plain item unchanged).
+MURV_COLD __attribute__((noinline)) static char *quotedend(char *p, char **start)
 {
     char *e;
-    if (*p == '\'' || *p == '"') {
+    if (*p != '(') {
         char q = *p;
         for (e = *start = p + 1; *e != '\0' && *e != q; e++)
             if (*e == '\\' && e[1] != '\0')
                 e++;
-    } else if (*p == '(') {
+    } else {
         int level = 1;
         for (e = *start = p + 1; *e != '\0'; e++) {
             if (*e == '\\' && e[1] != '\0')
@@ -31,6 +32,17 @@ static char *itemend(char *p, char **start)
             else if (*e == ')' && --level == 0)
                 break;
         }
+    }
+    return e;
+}
+
+// Where the item starting at p ends: a closing quote, the matching ")",
+// white space, or the line's end.  A backslash protects the next character.
+static char *itemend(char *p, char **start)
+{
+    char *e;
+    if (*p == '\'' || *p == '"' || *p == '(') {
+        e = quotedend(p, start);
     } else {
         // Every character above the blank but the backslash is ordinary,
         // and passes with that one test (measured, 52 instructions less a
@@ -92,7 +104,8 @@ int docmdline(char *line)
 // The script's command lines, read and run one at a time until one fails
 // (from a terminal, until the input ends): result, or the failure.  After
 // a failing line's error lines, a hint names the script and the line.
-static int runlines(scriptin &in, const char *name, bool interactive, int result)
+__attribute__((noinline)) static int runlines(scriptin &in, const char *name, bool interactive,
+                                              int result)
 {
     // The command line buffer.
     static char line[MURV_LINE_MAX];
@@ -135,7 +148,10 @@ static int runlines(scriptin &in, const char *name, bool interactive, int result
     return result;
 }
 
-int docmdfile(const char *name)
+// Once a script: its opening, checks and close as Thumb code, the loop over
+// its lines ARM code of its own (measured, 232 B less of the board binary
+// for 2 instructions more a script item).
+MURV_COLD int docmdfile(const char *name)
 {
     // The script, read through a buffer of its own.
     static scriptin in;

@@ -129,6 +129,28 @@ int call(const parts &c, const char *fieldtext)
     return k->cmd(c.value);
 }
 
+// A failed item's error line and hint: Thumb code, out of the item's way
+// (measured, 128 B less of the board binary for 3 instructions more a
+// script item).
+MURV_COLD __attribute__((noinline)) int itemfailed(int rc, int werr, const char *item)
+{
+    // Only a writer returns EAGAIN, and every writer sets qv_lockerr (the
+    // report's write and the mend take no lock).
+    bool locked = rc == EAGAIN && qv_lockerr == EAGAIN;
+    const char *named = item;
+    if (rc == 0) {
+        rc = werr;
+        named = reportmissing(item);
+    }
+    // The command's hint, if it left one, follows this error line alone.
+    rc = err_rpt(rc, named);
+    if (locked)
+        lockhint();
+    else
+        puthint();
+    return rc;
+}
+
 }   // namespace
 
 int docmd(char *item)
@@ -141,24 +163,13 @@ int docmd(char *item)
 
     nohint();
     int rc = call(c, fieldtext);
-    // Only a writer returns EAGAIN, and every writer sets qv_lockerr.
-    bool locked = rc == EAGAIN && qv_lockerr == EAGAIN;
     mend(c);
 
     // A report that cannot take the item's lines fails the item: what
     // follows would run unreported.  The change the item made stays.  A
     // held report's failed write names the first item it left missing.
     int werr = endreport(rc != 0, item);
-    const char *named = item;
-    if (rc == 0 && werr != 0) {
-        rc = werr;
-        named = reportmissing(item);
-    }
-    // The command's hint, if it left one, follows this error line alone.
-    rc = err_rpt(rc, named);
-    if (locked)
-        lockhint();
-    else if (rc != 0)
-        puthint();
-    return rc;
+    if (rc == 0 && werr == 0)
+        return 0;
+    return itemfailed(rc, werr, item);
 }

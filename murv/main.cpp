@@ -9,7 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "base/runset.h"
@@ -50,36 +49,30 @@ static void mapfail(int rc, const char *what)
 {
     int n = err_rpt(rc, what);
     bool opened = iofd != -1;
+    // The hint's text chosen, then one line put (measured, 16 B less of the
+    // board binary than a line put for each).
+    rtext why;
+    // Whether the kernel has the device: stat, which the program links for
+    // its streams, rather than access, linked for this alone (measured, 32 B
+    // less of the board binary).
+    struct stat dev;
     if (opened && (rc == EPERM || rc == EINVAL))
-        rline(STDERR_FILENO)
-            .tag()
-            .text("the kernel refuses to map this I/O page: boot with iomem=relaxed, "
-                  "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n")
-            .put();
+        why = "the kernel refuses to map this I/O page: boot with iomem=relaxed, "
+              "or use a kernel built without CONFIG_IO_STRICT_DEVMEM\n";
     else if (!opened && rc == EPERM)
-        rline(STDERR_FILENO)
-            .tag()
-            .text("opening /dev/mem needs the CAP_SYS_RAWIO capability (run murv as root) "
-                  "and a kernel that is not locked down\n")
-            .put();
+        why = "opening /dev/mem needs the CAP_SYS_RAWIO capability (run murv as root) "
+              "and a kernel that is not locked down\n";
     else if (!opened && rc == EACCES)
-        rline(STDERR_FILENO)
-            .tag()
-            .text("opening /dev/mem needs read and write permission on it: run murv as root\n")
-            .put();
-    else if (rc == ENOENT && access("/sys/dev/char/1:1", F_OK) == 0)
+        why = "opening /dev/mem needs read and write permission on it: run murv as root\n";
+    else if (rc == ENOENT && stat("/sys/dev/char/1:1", &dev) == 0)
         // The kernel has the memory device (char 1:1); the root file
         // system lacks its node, as a hand-made or initramfs /dev may.
-        rline(STDERR_FILENO)
-            .tag()
-            .text("this kernel has the memory device but /dev/mem is missing: make it with "
-                  "mknod /dev/mem c 1 1, or in the root file system's device table\n")
-            .put();
+        why = "this kernel has the memory device but /dev/mem is missing: make it with "
+              "mknod /dev/mem c 1 1, or in the root file system's device table\n";
     else if (rc == ENOENT)
-        rline(STDERR_FILENO)
-            .tag()
-            .text("this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n")
-            .put();
+        why = "this kernel provides no /dev/mem: it needs one built with CONFIG_DEVMEM\n";
+    if (why.n != 0)
+        rline(STDERR_FILENO).tag().text(why).put();
     exit(n);
 }
 
@@ -157,6 +150,19 @@ static void letters(const char *s, const char *arg)
     }
 }
 
+// Whether the option word s, len characters, is word or a start of it: a
+// loop of its own rather than strncmp, which nothing else calls (measured,
+// 144 B less of the board binary).
+template <size_t N> static bool abbrev(const char *s, size_t len, const char (&word)[N])
+{
+    if (len < 1 || len > N - 1)
+        return false;
+    for (size_t i = 0; i < len; i++)
+        if (s[i] != word[i])
+            return false;
+    return true;
+}
+
 // The options, up to the first argument that does not begin with "-": sets
 // debug, vflg, dummy, check and outfile, and returns the script's name and
 // where the command items begin.  --help, --version, -h, a bad letter and
@@ -173,13 +179,13 @@ static runopts parseopts(int argc, char **argv)
             exit(longhelp());
         if (strcmp(s, "-version") == 0)
             version();
-        if (len >= 1 && len <= 6 && strncmp(s, "output", len) == 0) {
+        if (abbrev(s, len, "output")) {
             if (ai >= argc)
                 break;   // a trailing -o has no effect
             changerun().outfile = argv[ai++];
             continue;
         }
-        if (len >= 1 && len <= 5 && strncmp(s, "input", len) == 0) {
+        if (abbrev(s, len, "input")) {
             o.cmdfile = ai < argc ? argv[ai++] : "-";
             continue;
         }
@@ -223,9 +229,16 @@ static void openreport(void)
     // is dropped.
     if (run.check)
         mutereport(true);
+    // Each pair of -v lines is one line's put (measured, with the pointer
+    // lines', 64 B less of the board binary; the same bytes).
     if (run.vflg) {
-        rline(STDERR_FILENO).text("# ").text(run.sys).text(" version " MURV_VERSION "\n").put();
-        rline(STDERR_FILENO).text("# Output File is \"").text(run.outfile).text("\"\n").put();
+        rline(STDERR_FILENO)
+            .text("# ")
+            .text(run.sys)
+            .text(" version " MURV_VERSION "\n# Output File is \"")
+            .text(run.outfile)
+            .text("\"\n")
+            .put();
     }
 }
 
@@ -238,7 +251,7 @@ static void reportisdevmem(void)
     if (!reportknown)
         return;
     const struct stat &rst = reportst;
-    bool mem = S_ISCHR(rst.st_mode) && major(rst.st_rdev) == 1 && minor(rst.st_rdev) == 1;
+    bool mem = ismemdev(rst);
     // Only a regular file or a device can be the file /dev/mem opened (a
     // pipe, a socket cannot): /dev/mem's own fstat only then.
     struct stat mst;
@@ -259,8 +272,9 @@ static void mapregisters(void)
     if (rc != 0)
         mapfail(rc, "Could Not initialise SysCon pointers.");
     if (run.vflg) {
-        rline(STDERR_FILENO).text("# GPIO pointers initialised \n").put();
-        rline(STDERR_FILENO).text("# SysCon pointers initialised \n").put();
+        rline(STDERR_FILENO)
+            .text("# GPIO pointers initialised \n# SysCon pointers initialised \n")
+            .put();
     }
     reportisdevmem();
 }

@@ -165,8 +165,10 @@ struct clkreg {
     // The starts of the load line and of the commit report's first line,
     // unchanged and changed, up to the value.
     rtext load, same, changed;
-    // The hints for a field that is not there and for write with a value.
-    rtext nofield, novalue;
+    // The hint for a field that is not there (write with a value is told
+    // by the name and one text for both registers: measured, 32 B less of
+    // the board binary, 56 B of the glibc build's code and relocated data).
+    rtext nofield;
     const clkfield *fields;
     unsigned nfields;
     uint32_t (*get)(void);
@@ -293,7 +295,6 @@ const clkreg reg1 = {
     .same = "#\n# clkset1=0x",
     .changed = "#\n# new clkset1=0x",
     .nofield = "clkset1 has no field ",
-    .novalue = "clkset1.write takes no value",
     .fields = c1fields,
     .nfields = C1FIELDS,
     .get = syscon_get_clkset1,
@@ -310,7 +311,6 @@ const clkreg reg2 = {
     .same = "#\n# clkset2=0x",
     .changed = "#\n# new clkset2=0x",
     .nofield = "clkset2 has no field ",
-    .novalue = "clkset2.write takes no value",
     .fields = c2fields,
     .nfields = C2FIELDS,
     .get = syscon_get_clkset2,
@@ -436,8 +436,9 @@ MURV_COLD bool cannotrun(const clkreg &r, uint32_t v)
 }
 
 // Stores the working value over what the run knows the register to hold,
-// and reads it back; *now is what the register holds afterwards.
-stored storeclk(const clkreg &r, uint32_t *now)
+// and reads it back; *now is what the register holds afterwards.  Thumb
+// code, once a store (measured, 32 B less of the board binary).
+MURV_COLD __attribute__((noinline)) stored storeclk(const clkreg &r, uint32_t *now)
 {
     clkstate &st = *r.st;
     int got = st.known ? r.cmpput(st.readback, st.work, now) : r.put(st.work, now);
@@ -465,6 +466,36 @@ stored storeclk(const clkreg &r, uint32_t *now)
     return TAKEN;
 }
 
+// A store not made or not taken: its report, after the commit report, and
+// the item's result.
+MURV_COLD __attribute__((noinline)) int notstored(const clkreg &r, stored how, uint32_t now)
+{
+    const clkstate &st = *r.st;
+    if (how == MOVED)
+        changedrpt(r, st.readback, now);
+    if (how == NOTTAKEN)
+        readbackrpt(r, now, st.work);
+    return how == NOTTAKEN ? EIO : how == CANNOTRUN ? EINVAL : EAGAIN;
+}
+
+// The commit report's lines of a changed value, and with write the store:
+// Thumb code, after the edits of a run, as is notstored; writeclk itself
+// out of line, with the unchanged value's lines that status-all prints
+// (measured, 120 B less of the board binary and 15 instructions less of
+// status-all).
+MURV_COLD __attribute__((noinline)) stored changedclk(rline &out, const clkreg &r, int write,
+                                                      uint32_t *now)
+{
+    const clkstate &st = *r.st;
+    stored how = TAKEN;
+    out.text(r.changed).hex8(st.work).text("\n");
+    if (write)
+        how = cannotrun(r, st.work) ? CANNOTRUN : storeclk(r, now);
+    bool actioned = write && how == TAKEN;
+    out.text(actioned ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
+    return how;
+}
+
 // The commit report, and with write the store.  Returns 0; EINVAL when the
 // register was to be written with a value the core cannot run (nothing
 // stored, no lock taken, the board not read: the hint is left for the
@@ -473,7 +504,7 @@ stored storeclk(const clkreg &r, uint32_t *now)
 // the item and the lock), or it changed since it was read (reported here);
 // or EIO when the store was made but its fields did not take (reported
 // here).
-int writeclk(const clkreg &r, int write)
+__attribute__((noinline)) int writeclk(const clkreg &r, int write)
 {
     clkstate &st = *r.st;
     if (!st.set)
@@ -485,19 +516,11 @@ int writeclk(const clkreg &r, int write)
         // Also what this run stored last: no store, no lock.
         out.text(r.same).hex8(st.work).text(" and is unchanged\n");
     } else {
-        out.text(r.changed).hex8(st.work).text("\n");
-        if (write)
-            how = cannotrun(r, st.work) ? CANNOTRUN : storeclk(r, &now);
-        bool actioned = write && how == TAKEN;
-        out.text(actioned ? "#  ....has been actioned.\n" : "#  ....has NOT been actioned.\n");
+        how = changedclk(out, r, write, &now);
     }
     r.freqs(out, st.work);
     out.put();
-    if (how == MOVED)
-        changedrpt(r, st.readback, now);
-    if (how == NOTTAKEN)
-        readbackrpt(r, now, st.work);
-    return how == TAKEN ? 0 : how == NOTTAKEN ? EIO : how == CANNOTRUN ? EINVAL : EAGAIN;
+    return how == TAKEN ? 0 : notstored(r, how, now);
 }
 
 // A field's lines: the divider it gives, as a comment, then the item.
@@ -598,7 +621,7 @@ int editfield(const clkreg &r, unsigned i, const char *value)
 int commititem(const clkreg &r, const char *value)
 {
     if (*value != '\0') {
-        hint(r.novalue, {});
+        hint(r.name, strlen(r.name), ".write takes no value", sizeof ".write takes no value" - 1);
         return EINVAL;
     }
     if (run.check)

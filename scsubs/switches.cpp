@@ -92,49 +92,61 @@ MURV_COLD int inconsistent(const powerswitch &sw)
 // One copy for the four switches rather than one inlined in each: measured,
 // 1,260 B less of the board binary for 35 instructions of status-all and 7
 // of a script item.
+// An item with a value: the state the line then shows, into *state, and
+// the item's result.  Thumb code apart from the line's (measured, 128 B less
+// of the board binary for 4 instructions more of status-all, whose lines
+// take the state from memory; a store's lock and system calls dwarf the
+// edit's own few more).
+MURV_COLD __attribute__((noinline)) int editswitch(const powerswitch &sw, const char *value, int *state)
+{
+    int want = chkonoff(value);
+    if (want < 0) {
+        // Nothing changes; the line shows what the hardware holds.
+        hint(sw.word, " takes on or off");
+        return EINVAL;
+    }
+    if (run.check) {
+        // A check keeps what was asked for, to compare at the end, and
+        // shows it as a dry run would.
+        wanted[which(sw)] = want;
+        *state = want;
+    } else if (want == *state) {
+        // The state the switch already has is no change: nothing is
+        // stored and no lock is taken, in a dry run or not.
+    } else if (run.dummy) {
+        // Dry run: show what would be set, left unwritten.
+        changerun().unwritten = true;
+        *state = want;
+    } else if (sw.set(want) < 0) {
+        // Refused by the board, or the lock of /dev/mem was held by
+        // another program all through the writer's wait: nothing was
+        // stored, and the line shows what the switch holds, so that a
+        // report saved from this run never claims the state asked for.
+        int rc = qv_lockerr == EAGAIN ? EAGAIN : EIO;
+        if (rc == EIO && undriven(sw))
+            hint(undrivenwhy, {});
+        *state = sw.get();
+        return rc;
+    } else {
+        // Read back: a store the hardware did not take fails the item,
+        // and the line shows what the switch holds.
+        *state = sw.get();
+        if (*state != want) {
+            readbackrpt(sw, *state, want);
+            return EIO;
+        }
+    }
+    return 0;
+}
+
 __attribute__((noinline)) int doswitch(const powerswitch &sw, const char *value)
 {
     int state = sw.get();
     if (state != 0 && state != 1)
         return inconsistent(sw);
     int rc = 0;
-    if (*value != '\0') {
-        int want = chkonoff(value);
-        if (want < 0) {
-            // Nothing changes; the line shows what the hardware holds.
-            rc = EINVAL;
-            hint(sw.word, " takes on or off");
-        } else if (run.check) {
-            // A check keeps what was asked for, to compare at the end, and
-            // shows it as a dry run would.
-            wanted[which(sw)] = want;
-            state = want;
-        } else if (want == state) {
-            // The state the switch already has is no change: nothing is
-            // stored and no lock is taken, in a dry run or not.
-        } else if (run.dummy) {
-            // Dry run: show what would be set, left unwritten.
-            changerun().unwritten = true;
-            state = want;
-        } else if (sw.set(want) < 0) {
-            // Refused by the board, or the lock of /dev/mem was held by
-            // another program all through the writer's wait: nothing was
-            // stored, and the line shows what the switch holds, so that a
-            // report saved from this run never claims the state asked for.
-            rc = qv_lockerr == EAGAIN ? EAGAIN : EIO;
-            if (rc == EIO && undriven(sw))
-                hint(undrivenwhy, {});
-            state = sw.get();
-        } else {
-            // Read back: a store the hardware did not take fails the item,
-            // and the line shows what the switch holds.
-            state = sw.get();
-            if (state != want) {
-                rc = EIO;
-                readbackrpt(sw, state, want);
-            }
-        }
-    }
+    if (*value != '\0')
+        rc = editswitch(sw, value, &state);
     rline out(fout);
     if (sw.note.n != 0)
         out.text(sw.note);
@@ -171,12 +183,18 @@ int dousb(const char *value) { return doswitch(usb, value); }
 int doirda(const char *value) { return doswitch(irda, value); }
 int douart(const char *value) { return doswitch(uart, value); }
 
+// A read-only register's refusal of a value: Thumb code, one copy for
+// both (measured, 64 B less of the board binary).
+MURV_COLD __attribute__((noinline)) int cannotwrite(const char *reg)
+{
+    rline(STDERR_FILENO).text(reg).text(": cannot write to this register\n").put();
+    return EIO;
+}
+
 int dodma(const char *value)
 {
-    if (*value != '\0') {
-        rline(STDERR_FILENO).text("PwrCnt: cannot write to this register\n").put();
-        return EIO;
-    }
+    if (*value != '\0')
+        return cannotwrite("PwrCnt");
     uint32_t pwrcnt = syscon_get_pwrcnt();   // one read: all lines agree
     rline out(fout);
     // The heading's line a text of its own: one of more than
@@ -196,10 +214,8 @@ int dodma(const char *value)
 // has without the inlining that a literal's length needs.
 MURV_COLD int dochipid(const char *value)
 {
-    if (*value != '\0') {
-        rline(STDERR_FILENO).text("chipid: cannot write to this register\n").put();
-        return EIO;
-    }
+    if (*value != '\0')
+        return cannotwrite("chipid");
     static constexpr rtext idline = "\n# chipid    =0x", idfield = "\n# chipid.ID =0x",
                            revfield = "d\n# chipid.REV=";
     uint32_t id = syscon_get_chipid();

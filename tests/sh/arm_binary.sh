@@ -4,7 +4,7 @@
 # Every build: murv needs the C library alone (no libstdc++, libgcc_s or
 # libm).  An ARM build adds: a 32-bit little-endian ARM ELF, and the
 # project's own objects tagged for the ARM920T's architecture, ARMv4T.  The
-# dynamically linked ARM build also fits 44 KiB when stripped.  (The static
+# dynamically linked ARM build also fits 40 KiB when stripped.  (The static
 # ARMv4T build's own limits are checked by v4t_binary.sh.)
 #
 #   bash tests/sh/arm_binary.sh <build-dir> <murv-path>
@@ -56,13 +56,16 @@ for t in qv5810io murvbase scsubs murvcmd murvscript murv; do
   done
 done
 
-# The glibc build: a dynamic loader, libc.so.6 alone, and at most 44 KiB
+# The glibc build: a dynamic loader, libc.so.6 alone, and at most 40 KiB
 # once stripped (about 35 KiB of code and data with the usage texts, hints,
 # lock wait, compare-and-store and the check's NUL and stream rules;
 # anything of libstdc++ or a static C library would add far more).  The
-# stripped file grows in whole pages: its writable segment starts on the
-# page after the code, at the offset that ends RELRO on a page boundary, so
-# 35,692 B of code and read-only data make a file of 42,764 B.
+# stripped file grows in whole pages: its writable segment starts at the
+# offset that ends RELRO on a page boundary, on the code's last page while
+# the code and read-only data end at least RELRO's size before that page's
+# end, else on the page after it (measured: code to 0x8964 and 0x65c of
+# RELRO make a file of 38,704 B, 64 B before that edge; code to 0x8a0c and
+# 0x66c of RELRO, one of 42,808 B).
 if readelf -lW "$murv" | grep -q '^ *INTERP '; then
   [ "$needed" = libc.so.6 ] || bad "murv needs '$needed', not exactly libc.so.6"
   strip=arm-linux-gnueabi-strip
@@ -71,7 +74,7 @@ if readelf -lW "$murv" | grep -q '^ *INTERP '; then
     trap 'rm -f "$tmp"' EXIT
     $strip -o "$tmp" "$murv"
     size=$(stat -c %s "$tmp")
-    [ "$size" -le 45056 ] || bad "stripped murv is $size bytes, more than 45056"
+    [ "$size" -le 40960 ] || bad "stripped murv is $size bytes, more than 40960"
   else
     bad "$strip not found"
   fi
