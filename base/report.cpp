@@ -10,7 +10,6 @@
 #include "base/report.h"
 
 #include "base/cold.h"
-#include "base/errline.h"
 #include "base/lines.h"
 #include "base/state.h"
 #include "base/words.h"
@@ -237,12 +236,14 @@ MURV_COLD rline::rline(int fd)
 {
 }
 
+void (*stdguard)(int fd);
+
 MURV_COLD int rline::putline(void)
 {
     // Standard output or error that is the memory device ends the run
-    // before its first line (base/errline.h).
-    if (fd_ == STDOUT_FILENO || fd_ == STDERR_FILENO)
-        guardstd(fd_);
+    // before its first line (the guard start-up sets, base/errline.h).
+    if ((fd_ == STDOUT_FILENO || fd_ == STDERR_FILENO) && stdguard)
+        stdguard(fd_);
     // A report held back goes first: report and error lines stay in the
     // order made (both may be one file).
     if (fout.hold)

@@ -216,4 +216,10 @@ private:
     struct iovec iov_[8];
 };
 
+// The guard of standard output and standard error, run before a line of
+// its own goes to either: start-up sets murv's (guardstd, base/errline.h,
+// which refuses the memory device), so that this writer calls up into the
+// error line's file only through it.
+extern void (*stdguard)(int fd);
+
 #endif

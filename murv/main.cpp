@@ -376,6 +376,7 @@ static int endrun(int result)
 int main(int argc, char **argv)
 {
     holdstdfds();
+    stdguard = guardstd;
     // No resetbase(): the run state's static initial values are its reset
     // (measured, 94 instructions of status-all less on the board's core).
     setname(argc, argv);
