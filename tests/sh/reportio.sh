@@ -234,15 +234,17 @@ sys.exit(p.wait())
 ' "$out" "$@"
 }
 
-# nbin OUT FIRST REST ARGS...: murv's standard input is a non-blocking pipe
-# that holds FIRST; REST is written only once murv, having read FIRST, waits
-# on the empty pipe (or has ended).  Standard output goes to OUT.
+# nbin OUT FIRST REST PEEK REP ARGS...: murv's standard input is a
+# non-blocking pipe that holds FIRST; REST is written only once murv,
+# having read FIRST, waits on the empty pipe (or has ended).  Standard
+# output goes to OUT; with PEEK and REP (give "" "" for none), PEEK gets a
+# copy of the file REP as it is while murv waits.
 nbin() {
-    local out=$1 first=$2 rest=$3
-    shift 3
+    local out=$1 first=$2 rest=$3 peek=$4 rep=$5
+    shift 5
     python3 -c "$WAITING"'
-import fcntl, os, subprocess, sys, time
-out, first, rest, cmd = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+import fcntl, os, shutil, subprocess, sys, time
+out, first, rest, peek, rep, cmd = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6:]
 r, w = os.pipe()
 fcntl.fcntl(r, fcntl.F_SETFL, fcntl.fcntl(r, fcntl.F_GETFL) | os.O_NONBLOCK)
 link = "pipe:[%d]" % os.fstat(w).st_ino
@@ -251,13 +253,15 @@ os.close(r)
 os.write(w, first.encode())
 while p.poll() is None and not waiting(0, link):
     time.sleep(0.005)
+if peek:
+    shutil.copyfile(rep, peek)
 try:
     os.write(w, rest.encode())
 except BrokenPipeError:
     pass
 os.close(w)
 sys.exit(p.wait())
-' "$out" "$first" "$rest" "$@"
+' "$out" "$first" "$rest" "$peek" "$rep" "$@"
 }
 
 fresh
@@ -274,7 +278,7 @@ printf 'usb\nirda ethernet\n' >"$tmp/s"
 fresh
 "${sb[@]}" -- -i "$tmp/s" >"$tmp/ref.in" 2>/dev/null
 fresh
-nbin "$tmp/nbin.out" $'usb\n' $'irda ethernet\n' "${sb[@]}" -- -i - 2>"$tmp/nbin.err"
+nbin "$tmp/nbin.out" $'usb\n' $'irda ethernet\n' "" "" "${sb[@]}" -- -i - 2>"$tmp/nbin.err"
 rc=$?
 ok=1
 [ $rc = 0 ] || { echo "  exit status $rc, expected 0: $(head -c 200 "$tmp/nbin.err")"; ok=0; }
@@ -283,37 +287,14 @@ if [ $ok = 1 ]; then good; else bad "script on a non-blocking pipe that runs dry
 
 # The same with the report a regular -o file, which holds a script's
 # report only when the script is a regular file too: what the lines read
-# so far made is in the file while murv waits for more (PEEK gets a copy
-# then).
-nbpeek() {
-    local peek=$1 rep=$2 first=$3 rest=$4
-    shift 4
-    python3 -c "$WAITING"'
-import fcntl, os, shutil, subprocess, sys, time
-peek, rep, first, rest, cmd = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:]
-r, w = os.pipe()
-fcntl.fcntl(r, fcntl.F_SETFL, fcntl.fcntl(r, fcntl.F_GETFL) | os.O_NONBLOCK)
-link = "pipe:[%d]" % os.fstat(w).st_ino
-p = subprocess.Popen(cmd, stdin=r)
-os.close(r)
-os.write(w, first.encode())
-while p.poll() is None and not waiting(0, link):
-    time.sleep(0.005)
-shutil.copyfile(rep, peek)
-try:
-    os.write(w, rest.encode())
-except BrokenPipeError:
-    pass
-os.close(w)
-sys.exit(p.wait())
-' "$peek" "$rep" "$first" "$rest" "$@"
-}
+# so far made is in the file while murv waits for more (nbin's PEEK gets a
+# copy then).
 printf 'usb\n' >"$tmp/s1"
 fresh
 "${sb[@]}" -- -i "$tmp/s1" >"$tmp/ref.s1" 2>/dev/null
 fresh
 rm -f "$tmp/peek.rep"
-nbpeek "$tmp/peek" "$tmp/peek.rep" $'usb\n' $'irda ethernet\n' "${sb[@]}" -- -o "$tmp/peek.rep" -i - 2>"$tmp/peek.err"
+nbin /dev/null $'usb\n' $'irda ethernet\n' "$tmp/peek" "$tmp/peek.rep" "${sb[@]}" -- -o "$tmp/peek.rep" -i - 2>"$tmp/peek.err"
 rc=$?
 ok=1
 [ $rc = 0 ] || { echo "  exit status $rc, expected 0: $(head -c 200 "$tmp/peek.err")"; ok=0; }
